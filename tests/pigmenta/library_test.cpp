@@ -3,13 +3,13 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 
 #include "pigmenta/panelcolorpalette.h"
-#include "support/testdata.h"
 
 namespace {
 
@@ -89,12 +89,13 @@ TEST(PigmentaLibrary, ExportsBothClassesAndHidesTheRest) {
 
 // The palette model builds without Qt: none of its files may include it.
 TEST(PigmentaLibrary, ModelFilesDoNotIncludeQt) {
-  const std::string src = testsupport::SourceDir();
-  if (src.empty()) GTEST_SKIP() << "source folder unknown";
+  // This file lies in tests/pigmenta/ of the source tree.
+  const std::string src =
+      std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
   for (const char* file : {"colorpalette.h", "colorpalette.cpp", "builtinpalettes.h",
                            "builtinpalettes.cpp", "palettegrid.h", "pigmentaexport.h"}) {
     std::ifstream in(src + "/pigmenta/" + file);
-    ASSERT_TRUE(in) << file;
+    ASSERT_TRUE(in) << src << "/pigmenta/" << file;
     std::stringstream text;
     text << in.rdbuf();
     std::string line;

@@ -16,14 +16,16 @@
 
 namespace {
 
-// One application for the whole test program, with a fixed style so that
-// scroll-bar sizes do not depend on the machine.
+// One application for the whole test program, off screen, with a fixed
+// style so that scroll-bar sizes do not depend on the machine.
 class QtEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     static int argc = 1;
     static char name[] = "test_pigmenta";
     static char* argv[] = {name, nullptr};
+    // Never a real display, however the test is started.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     app_ = std::make_unique<QApplication>(argc, argv);
     QApplication::setStyle(QStyleFactory::create("Fusion"));
   }
