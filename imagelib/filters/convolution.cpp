@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "imagelib/core/pximage.h"
+#include "imagelib/core/pximage_handover.h"
+#include "imagelib/filters/greylevels.h"
 #include "imagelib/filters/neighbourhood.h"
 #include "platform/pxrand.h"
 
@@ -28,18 +30,14 @@ BYTE Channel(const RGBQUAD& c, int k) {
   return k == 0 ? c.rgbBlue : k == 1 ? c.rgbGreen : c.rgbRed;
 }
 
-int Luminance(const RGBQUAD& c) {
-  return (117 * c.rgbBlue + 601 * c.rgbGreen + 306 * c.rgbRed) >> 10;
-}
-
 // Minimum, maximum or edge strength of every channel over the window.
 enum class Extremum { Edge, Erode, Dilate };
 
-bool ExtremumFilter(PxImage& img, LONG ksize, Extremum kind) {
+bool ExtremumFilter(PxImage& img, LONG ksize, Extremum kind, const char* who) {
   if (!img.GetBits(0)) return false;
   if (ksize < 1) return false;
   PxImage copy(img);
-  if (!CopyMade(img, copy)) return false;
+  if (!CopyMade(img, copy, who)) return false;
   const PixelReader read(img);
   const LONG width = LONG(img.GetWidth()), height = LONG(img.GetHeight());
   ForEachProcessed(img, true, [&](LONG x, LONG y) {
@@ -62,7 +60,7 @@ bool ExtremumFilter(PxImage& img, LONG ksize, Extremum kind) {
     }
     copy.SetPixelColorStrict(x, y, out, false);
   });
-  return img.Transfer(copy, true);
+  return HandOver(img, copy, who);
 }
 
 }  // namespace
@@ -71,7 +69,7 @@ bool PxImage::Filter(const LONG* kernel, LONG ksize, LONG divisor, LONG offset) 
   if (!m_Dib) return false;
   if (!kernel || ksize < 1) return false;
   PxImage copy(*this);
-  if (!CopyMade(*this, copy)) return false;
+  if (!CopyMade(*this, copy, "Filter")) return false;
 
   const size_t entries = size_t(ksize) * size_t(ksize);
   Wide total = 0;
@@ -106,7 +104,7 @@ bool PxImage::Filter(const LONG* kernel, LONG ksize, LONG divisor, LONG offset) 
       }
       copy.GetBits(0)[size_t(y) * stride + size_t(x)] = finish(s, used);
     });
-    return Transfer(copy, true);
+    return HandOver(*this, copy, "Filter");
   }
 
   const PixelReader read(*this);
@@ -125,20 +123,20 @@ bool PxImage::Filter(const LONG* kernel, LONG ksize, LONG divisor, LONG offset) 
     const RGBQUAD out{finish(s[0], used), finish(s[1], used), finish(s[2], used), 0};
     copy.SetPixelColorStrict(x, y, out, false);
   });
-  return Transfer(copy, true);
+  return HandOver(*this, copy, "Filter");
 }
 
-bool PxImage::Edge(LONG ksize) { return ExtremumFilter(*this, ksize, Extremum::Edge); }
+bool PxImage::Edge(LONG ksize) { return ExtremumFilter(*this, ksize, Extremum::Edge, "Edge"); }
 
-bool PxImage::Erode(LONG ksize) { return ExtremumFilter(*this, ksize, Extremum::Erode); }
+bool PxImage::Erode(LONG ksize) { return ExtremumFilter(*this, ksize, Extremum::Erode, "Erode"); }
 
-bool PxImage::Dilate(LONG ksize) { return ExtremumFilter(*this, ksize, Extremum::Dilate); }
+bool PxImage::Dilate(LONG ksize) { return ExtremumFilter(*this, ksize, Extremum::Dilate, "Dilate"); }
 
 bool PxImage::Median(LONG ksize) {
   if (!m_Dib) return false;
   if (ksize < 1) return false;
   PxImage copy(*this);
-  if (!CopyMade(*this, copy)) return false;
+  if (!CopyMade(*this, copy, "Median")) return false;
   const LONG width = m_Header.biWidth, height = m_Header.biHeight;
   // The window never holds more than the part of it inside the picture.
   std::vector<RGBQUAD> work;
@@ -158,13 +156,13 @@ bool PxImage::Median(LONG ksize) {
               [](const RGBQUAD& a, const RGBQUAD& b) { return Luminance(a) < Luminance(b); });
     copy.SetPixelColor(x, y, work[count / 2], false);
   });
-  return Transfer(copy, true);
+  return HandOver(*this, copy, "Median");
 }
 
 bool PxImage::Contour() {
   if (!m_Dib) return false;
   PxImage copy(*this);
-  if (!CopyMade(*this, copy)) return false;
+  if (!CopyMade(*this, copy, "Contour")) return false;
   const LONG width = m_Header.biWidth, height = m_Header.biHeight;
   const PixelReader read(*this);
   ForEachProcessed(*this, true, [&](LONG x, LONG y) {
@@ -183,7 +181,7 @@ bool PxImage::Contour() {
     const RGBQUAD out{BYTE(255 - m[0]), BYTE(255 - m[1]), BYTE(255 - m[2]), 0};
     copy.SetPixelColorStrict(x, y, out, false);
   });
-  return Transfer(copy, true);
+  return HandOver(*this, copy, "Contour");
 }
 
 bool PxImage::Noise(LONG level) {
@@ -203,7 +201,7 @@ bool PxImage::Noise(LONG level) {
 bool PxImage::Jitter(LONG radius) {
   if (!m_Dib) return false;
   PxImage copy(*this);
-  if (!CopyMade(*this, copy)) return false;
+  if (!CopyMade(*this, copy, "Jitter")) return false;
   const bool indexed = m_Header.biClrUsed != 0;
   const double span = 2.0 * radius;
   ForEachProcessed(*this, true, [&](LONG x, LONG y) {
@@ -220,7 +218,7 @@ bool PxImage::Jitter(LONG radius) {
       copy.SetPixelColorStrict(x, y, GetPixelColorStrict(sx, sy, false), false);
     copy.AlphaSetPixel(x, y, AlphaGetPixel(sx, sy));
   });
-  return Transfer(copy, true);
+  return HandOver(*this, copy, "Jitter");
 }
 
 void PxImage::Mix(const PxImage& other, LONG op, LONG dx, LONG dy, bool mixAlpha) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "imagelib/core/pximage.h"
+#include "imagelib/core/pximage_handover.h"
 
 namespace pxfilter {
 
@@ -22,12 +23,16 @@ inline Window ClipWindow(LONG x, LONG y, LONG k, LONG width, LONG height) {
                 LONG(std::max<int64_t>(0, y + lo)), LONG(std::min<int64_t>(height - 1, y + hi))};
 }
 
-// The filter's working copy must have pixels; otherwise its reason becomes
-// the picture's.
-inline bool CopyMade(PxImage& img, const PxImage& copy) {
-  if (copy.GetBits(0)) return true;
-  img.SetLastError(copy.GetLastError());
-  return false;
+// The filter's working copy must have pixels of its own; otherwise its
+// reason becomes the picture's. A picture that borrows its buffers gets a
+// copy that borrows them too, and cannot take a result.
+inline bool CopyMade(PxImage& img, const PxImage& copy, const char* who) {
+  if (!copy.GetBits(0)) {
+    img.SetLastError(copy.GetLastError());
+    return false;
+  }
+  if (copy.GetBits(0) == img.GetBits(0)) return RefuseSharedPicture(img, who);
+  return true;
 }
 
 // Calls f(x, y) for every pixel a filter processes: the selection box (or the
