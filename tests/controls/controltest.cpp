@@ -8,6 +8,14 @@
 
 namespace {
 
+QtMessageHandler g_defaultHandler = nullptr;
+
+// The offscreen platform says so for every popup; nothing to learn from it.
+void QuietMessages(QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
+  if (msg.startsWith("This plugin does not support")) return;
+  if (g_defaultHandler) g_defaultHandler(type, ctx, msg);
+}
+
 // One application for the whole executable, with a fixed style, palette and font.
 class QtAppEnvironment : public ::testing::Environment {
  public:
@@ -15,6 +23,7 @@ class QtAppEnvironment : public ::testing::Environment {
     static int argc = 1;
     static char name[] = "test_controls";
     static char* argv[] = {name, nullptr};
+    g_defaultHandler = qInstallMessageHandler(QuietMessages);
     app_ = new QApplication(argc, argv);
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     QApplication::setPalette(QApplication::style()->standardPalette());
