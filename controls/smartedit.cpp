@@ -52,6 +52,20 @@ bool TypedCodes(const QKeyEvent* e, std::u32string& codes) {
   return !codes.empty();
 }
 
+// The value held inside lo..hi; clamped tells whether it had to move.
+template <class T>
+T ClampNoted(T value, T lo, T hi, bool& clamped) {
+  if (value < lo) {
+    clamped = true;
+    return lo;
+  }
+  if (value > hi) {
+    clamped = true;
+    return hi;
+  }
+  return value;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- CSmartEdit
@@ -213,24 +227,9 @@ void CSmartEdit::OnUpdate() {
   const std::string t = QLineEdit::text().toStdString();
   bool clamped = false;
   if (!m_bReal) {
-    int value = LeadingInt(t);
-    if (value < m_nMin) {
-      value = m_nMin;
-      clamped = true;
-    } else if (value > m_nMax) {
-      value = m_nMax;
-      clamped = true;
-    }
-    m_nCurrent = value;
+    m_nCurrent = ClampNoted(LeadingInt(t), m_nMin, m_nMax, clamped);
   } else {
-    double value = LeadingReal(t);
-    if (value < m_dRealMin) {
-      value = m_dRealMin;
-      clamped = true;
-    } else if (value > m_dRealMax) {
-      value = m_dRealMax;
-      clamped = true;
-    }
+    const double value = ClampNoted(LeadingReal(t), m_dRealMin, m_dRealMax, clamped);
     const double pos = m_dRealRange > 0 ? (value - m_dRealMin) * m_nRange / m_dRealRange : 0.0;
     m_nCurrent = static_cast<int>(std::clamp(pos, 0.0, static_cast<double>(m_nMax)));
   }
