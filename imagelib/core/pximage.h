@@ -291,6 +291,11 @@ class PxImage {
   bool RotateRight(PxImage* dst = nullptr);
   bool Rotate180(PxImage* dst = nullptr);
 
+ private:
+  bool RotateQuarter(bool left, PxImage* dst);
+
+ public:
+
   // Flood fill.
   bool FloodFill(LONG x, LONG y, RGBQUAD fillColor, BYTE tolerance = 0, BYTE opacity = 255,
                  bool selectFilled = false, BYTE selectLevel = 255);
