@@ -51,7 +51,7 @@ bool PxImage::FloodFill(LONG x, LONG y, RGBQUAD fillColor, BYTE tolerance, BYTE 
     if (!IncreaseBpp(24)) return false;
   }
   auto restoreDepth = [&]() {
-    return savedBpp == 0 || DecreaseBpp(savedBpp, false, savedPalette.data(), 0);
+    return savedBpp == 0 || DecreaseBpp(savedBpp, false, savedPalette, 0);
   };
 
   const size_t rowBytes = GetRowBytes();

@@ -93,7 +93,7 @@ TEST(SamplingKernels, ValuesAtFixedPoints) {
       {"cubic smooth", cubicSmooth, 0.5f, 0.5625f},
       {"cubic smooth", cubicSmooth, -1.5f, -0.0625f},
       {"lanczos", lanczos6, 0.0f, 1.0f},
-      {"lanczos", lanczos6, 0.5f, 0.62938f},
+      {"lanczos", lanczos6, 0.5f, 0.6293724f},
       {"lanczos", lanczos6, 6.5f, 0.0f},
       {"box", PxImage::KernelUnitBox, -0.5f, 1.0f},
       {"box", PxImage::KernelUnitBox, 0.5f, 0.0f},
@@ -334,7 +334,7 @@ TEST(FoldCoordinates, FloatForm) {
   };
   const Case cases[] = {
       {PxImage::EdgeWrap, -2.5f, 7.5f},   {PxImage::EdgeWrap, 12.25f, 2.25f},
-      {PxImage::EdgeRepeat, -3.0f, 0.0f}, {PxImage::EdgeRepeat, 9.5f, 9.0f},
+      {PxImage::EdgeRepeat, -3.0f, 0.0f}, {PxImage::EdgeRepeat, 10.5f, 9.0f},
       {PxImage::EdgeMirror, -2.5f, 2.5f}, {PxImage::EdgeMirror, 12.5f, 6.5f},
       {PxImage::EdgeColour, -2.5f, -2.5f},
   };

@@ -115,7 +115,7 @@ TEST(FlipMirror, FlipTwiceRestoresAndKeepsTheRest) {
   for (LONG y = 0; y < 4; ++y)
     for (LONG x = 0; x < 3; ++x) {
       EXPECT_EQ(img.AlphaGetPixel(x, y), orig.AlphaGetPixel(x, y));
-      EXPECT_TRUE(SameColour(img.GetPixelColor(x, y), orig.GetPixelColor(x, 3 - y, false)));
+      EXPECT_TRUE(SameColour(img.GetPixelColor(x, y, false), orig.GetPixelColor(x, 3 - y, false)));
     }
   PxImage empty;
   EXPECT_FALSE(empty.Flip());
@@ -221,7 +221,7 @@ TEST(Rotations, RoundTripsWithPlanesAtEveryDepth) {
       ASSERT_TRUE(half.RotateRight());
       ASSERT_TRUE(half.RotateRight());
       PxImage r180;
-      ASSERT_TRUE(orig.Rotate180(&r180));
+      ASSERT_TRUE(PxImage(orig).Rotate180(&r180));
       EXPECT_TRUE(Maps(r180, orig, [w = w, h = h](LONG x, LONG y) {
         return POINT{w - 1 - x, h - 1 - y};
       }, false));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -38,7 +39,9 @@ PxImage Random24(LONG w, LONG h, unsigned seed) {
 // Mean of the source over the exact box of destination pixel (u, v).
 double ExactBoxMean(const PxImage& src, LONG nw, LONG nh, LONG u, LONG v, int channel) {
   const double sx = double(src.GetWidth()) / nw, sy = double(src.GetHeight()) / nh;
-  const double x0 = u * sx, x1 = (u + 1) * sx, y0 = v * sy, y1 = (v + 1) * sy;
+  const double x0 = u * sx, y0 = v * sy;
+  const double x1 = std::min<double>((u + 1) * sx, src.GetWidth());
+  const double y1 = std::min<double>((v + 1) * sy, src.GetHeight());
   double sum = 0;
   for (LONG y = LONG(y0); y < LONG(std::ceil(y1)); ++y) {
     const double wy = std::min<double>(y + 1, y1) - std::max<double>(y, y0);
