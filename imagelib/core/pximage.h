@@ -365,6 +365,10 @@ class PxImage {
 
  private:
   bool RotateQuarter(bool left, PxImage* dst);
+  // An empty picture n of the given size with this picture's info block,
+  // depth, type and palette; false (with n's reason here) when it cannot
+  // be made.
+  bool CreateSibling(PxImage& n, DWORD width, DWORD height);
 
  public:
 
@@ -443,6 +447,12 @@ class PxImage {
   bool Resample(LONG newWidth, LONG newHeight, LONG mode = 1, PxImage* dst = nullptr);
   bool Resample2(LONG newWidth, LONG newHeight, SampleMethod method, EdgeRule rule,
                  PxImage* dst = nullptr, bool noAveraging = false);
+
+ private:
+  // Nothing to resize: dst (when given) becomes a full copy.
+  bool ResampleSameSize(PxImage* dst);
+
+ public:
 
   // Colour cut.
 

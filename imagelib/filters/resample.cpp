@@ -91,30 +91,26 @@ inline void AddWeighted(float& sum, BYTE v, float w) {
 
 }  // namespace
 
+bool PxImage::ResampleSameSize(PxImage* dst) {
+  if (dst) {
+    if (dst->IsAlias()) return false;
+    dst->Copy(*this, true, true, true);
+  }
+  return true;
+}
+
 bool PxImage::Resample(LONG newWidth, LONG newHeight, LONG mode, PxImage* dst) {
   if (newWidth <= 0 || newHeight <= 0) return false;
   if (!IsValid()) return false;
   if (dst == this) dst = nullptr;
   const LONG w = static_cast<LONG>(GetWidth());
   const LONG h = static_cast<LONG>(GetHeight());
-  if (newWidth == w && newHeight == h) {
-    if (dst) {
-      if (dst->IsAlias()) return false;
-      dst->Copy(*this, true, true, true);
-    }
-    return true;
-  }
+  if (newWidth == w && newHeight == h) return ResampleSameSize(dst);
 
   const float sx = Scale(w, newWidth);
   const float sy = Scale(h, newHeight);
   PxImage n;
-  n.CopyInfo(*this);
-  n.Create(newWidth, newHeight, GetBpp(), GetType());
-  if (!n.IsValid()) {
-    SetLastError(n.GetLastError());
-    return false;
-  }
-  n.SetPalette(GetPalette(), 256);
+  if (!CreateSibling(n, newWidth, newHeight)) return false;
 
   const bool indexed = IsIndexed();
   const std::vector<LONG> nearX = NearestMap(newWidth, sx, w);
@@ -129,7 +125,10 @@ bool PxImage::Resample(LONG newWidth, LONG newHeight, LONG mode, PxImage* dst) {
       SetProgress(Percent(y, newHeight));
       if (GetEscape()) break;
       const LONG srcY = nearY[y];
-      if (!indexed) {
+      if (y > 0 && nearY[y - 1] == srcY) {
+        // An enlargement repeats the row just made.
+        std::memcpy(n.GetBits(y), n.GetBits(y - 1), n.GetRowBytes());
+      } else if (!indexed) {
         const BYTE* s = GetBits(srcY);
         BYTE* d = n.GetBits(y);
         for (LONG x = 0; x < newWidth; ++x) std::memcpy(d + 3 * static_cast<size_t>(x), s + 3 * static_cast<size_t>(nearX[x]), 3);
@@ -323,24 +322,12 @@ bool PxImage::Resample2(LONG newWidth, LONG newHeight, SampleMethod method, Edge
   if (dst == this) dst = nullptr;
   const LONG w = static_cast<LONG>(GetWidth());
   const LONG h = static_cast<LONG>(GetHeight());
-  if (newWidth == w && newHeight == h) {
-    if (dst) {
-      if (dst->IsAlias()) return false;
-      dst->Copy(*this, true, true, true);
-    }
-    return true;
-  }
+  if (newWidth == w && newHeight == h) return ResampleSameSize(dst);
 
   const float sx = Scale(w, newWidth);
   const float sy = Scale(h, newHeight);
   PxImage n;
-  n.CopyInfo(*this);
-  n.Create(newWidth, newHeight, GetBpp(), GetType());
-  if (!n.IsValid()) {
-    SetLastError(n.GetLastError());
-    return false;
-  }
-  n.SetPalette(GetPalette(), 256);
+  if (!CreateSibling(n, newWidth, newHeight)) return false;
   if (m_Alpha && !n.AlphaCreate()) return false;
 
   const bool interpolate = (sx <= 1 && sy <= 1) || noAveraging;
