@@ -15,6 +15,7 @@
 // the last-error buffer.
 
 #include <cstdint>
+#include <span>
 #include <type_traits>
 #include <vector>
 
@@ -273,24 +274,194 @@ class PxImage {
   void LayerRemoveAll();
 
   // Colour depth.
+  // DecreaseBpp maps onto the given palette (an empty one means the standard
+  // palette), searching only its first clrimportant entries when that is not
+  // 0; it never reads past the span.
+  bool DecreaseBpp(DWORD nbit, bool errordiffusion, std::span<const RGBQUAD> ppal = {},
+                   DWORD clrimportant = 0);
+  bool IncreaseBpp(DWORD nbit);
+  bool Dither(LONG method = 0);
+
+ protected:
+  // CopyInfo from this picture and Create: the start of every result built
+  // beside this picture. Unlike a bare Create it keeps this picture's
+  // resolution in the header. False when this picture is an alias (text in
+  // this picture, naming `who`) or the creation fails (text in `result`).
+  bool CreateBeside(PxImage& result, DWORD bpp, const char* who);
+
+ public:
 
   // Point operations.
+  bool Light(LONG brightness, LONG contrast = 0);
+  bool Lut(const BYTE* lut);
+  bool Lut(const BYTE* lutR, const BYTE* lutG, const BYTE* lutB, const BYTE* lutAlpha = nullptr);
+  bool Gamma(float gamma);
+  bool GammaRGB(float gammaR, float gammaG, float gammaB);
+  bool ShiftRGB(LONG r, LONG g, LONG b);
+  bool GrayScale();
+  bool Negative();
+  bool Solarize(BYTE level = 128, bool link = true);
+  bool Threshold(BYTE level);
+  bool Threshold(PxImage* mask);
+  bool Threshold2(BYTE level, bool direction, RGBQUAD color, bool setAlpha = false);
+  float Mean();
 
   // Alpha plane.
+  bool AlphaIsValid() const;
+  bool AlphaCreate();
+  void AlphaDelete();
+  void AlphaClear();
+  void AlphaFill(BYTE level);
+  void AlphaInvert();
+  BYTE AlphaGetMax() const;
+  void AlphaSetMax(BYTE level);
+  void AlphaPaletteEnable(bool enable = true);
+  bool AlphaPaletteIsEnabled() const;
+  void AlphaSetPixel(LONG x, LONG y, BYTE level);
+  BYTE AlphaGetPixel(LONG x, LONG y) const;
+  BYTE* AlphaGetPointer(LONG x = 0, LONG y = 0) const;
+  BYTE AlphaGetStrict(LONG x, LONG y) const;
+  bool AlphaCopy(const PxImage& from);
+  bool AlphaSetFromGray(const PxImage& from);
+  bool AlphaFlip();
+  bool AlphaMirror();
+  bool AlphaSplit(PxImage* dest);
+  bool PaletteAlphaToGray(PxImage* dest);
+  bool AlphaCutTransparent();
+  void AlphaPaletteClear();
+  bool AlphaPaletteIsValid() const;
+  void AlphaFlatten();
 
   // Selection plane.
+  // The box holds the columns left <= x < right and rows bottom <= y < top.
+  bool SelectionIsValid() const;
+  void SelectionGetBox(RECT& r) const;
+  bool SelectionCreate();
+  bool SelectionDelete();
+  bool SelectionClear(BYTE level = 0);
+  bool SelectionIsInside(LONG x, LONG y) const;
+  bool SelectionIsInsideStrict(LONG x, LONG y) const;
+  void SelectionSetPixel(LONG x, LONG y, BYTE level);
+  BYTE SelectionGetPixel(LONG x, LONG y) const;
+  BYTE SelectionGetStrict(LONG x, LONG y) const;
+  BYTE* SelectionGetPointer(LONG x = 0, LONG y = 0) const;
+  void SelectionRebuildBox();
+  bool SelectionCopy(const PxImage& from);
+  bool SelectionSet(const PxImage& from);
+  bool SelectionNegate();
+  bool SelectionFlip();
+  bool SelectionMirror();
+  bool SelectionFillRect(RECT r, BYTE level);
+  bool SelectionFillEllipse(RECT r, BYTE level);
+  bool SelectionFillPolygon(const POINT* points, LONG npoints, BYTE level);
+  bool SelectionFillColour(RGBQUAD c, BYTE level);
+  bool SelectionMarkPixel(LONG x, LONG y, BYTE level);
+  bool SelectionToGray(PxImage* dest);
+  // Adds one rectangle (a, y, b, y + 1) per run of selected bytes of row y,
+  // in plane coordinates; the region is the union of the rectangles.
+  bool SelectionToRegion(std::vector<RECT>* region) const;
 
   // Convolution and neighbourhood filters.
 
   // Gaussian blur.
 
   // Flips and rotations.
+  bool Flip(bool flipSelection = false, bool flipAlpha = true);
+  bool Mirror(bool mirrorSelection = false, bool mirrorAlpha = true);
+  bool RotateLeft(PxImage* dst = nullptr);
+  bool RotateRight(PxImage* dst = nullptr);
+  bool Rotate180(PxImage* dst = nullptr);
+
+ private:
+  bool RotateQuarter(bool left, PxImage* dst);
+  // An empty picture n of the given size with this picture's info block,
+  // depth, type and palette; false (with n's reason here) when it cannot
+  // be made.
+  bool CreateSibling(PxImage& n, DWORD width, DWORD height);
+
+ public:
 
   // Flood fill.
+  bool FloodFill(LONG x, LONG y, RGBQUAD fillColor, BYTE tolerance = 0, BYTE opacity = 255,
+                 bool selectFilled = false, BYTE selectLevel = 255);
 
   // Sampling and interpolation.
+  // Interpolation methods; a number outside 1..18 counts as bilinear.
+  enum SampleMethod : int32_t {
+    SampleNearest = 1,
+    SampleBilinear = 2,
+    SampleBSpline = 3,
+    SampleCubicSharp = 4,
+    SampleCubicSmooth = 5,
+    SampleLanczos6 = 6,
+    SampleBox = 7,
+    SampleHermite = 8,
+    SampleHamming = 9,
+    SampleSinc = 10,
+    SampleBlackman = 11,
+    SampleBessel = 12,
+    SampleGaussian = 13,
+    SampleQuadratic = 14,
+    SampleMitchell = 15,
+    SampleCatmullRom = 16,
+    SampleHann = 17,
+    SamplePower = 18,
+  };
+  // How a position outside the picture is answered; any other number
+  // answers the replacement colour.
+  enum EdgeRule : int32_t {
+    EdgeColour = 1,
+    EdgeBackground = 2,
+    EdgeTransparent = 3,
+    EdgeWrap = 4,
+    EdgeRepeat = 5,
+    EdgeMirror = 6,
+  };
+  // The replacement colour defaults to white with alpha 0.
+  RGBQUAD GetPixelColorWithOverflow(LONG x, LONG y, EdgeRule rule = EdgeColour,
+                                    const RGBQUAD* replacement = nullptr) const;
+  RGBQUAD GetInterpolatedPixelColor(float x, float y, SampleMethod method = SampleBilinear,
+                                    EdgeRule rule = EdgeColour,
+                                    const RGBQUAD* replacement = nullptr) const;
+  RGBQUAD GetAreaAverageColor(float xc, float yc, float w, float h,
+                              SampleMethod method = SampleBilinear, EdgeRule rule = EdgeColour,
+                              const RGBQUAD* replacement = nullptr) const;
+  void FoldCoordinates(LONG& x, LONG& y, EdgeRule rule) const;
+  void FoldCoordinates(float& x, float& y, EdgeRule rule) const;
+  static void AccumulateWeighted(RGBQUAD c, float weight, float& r, float& g, float& b,
+                                 float& a);
+  static float KernelBSpline(float x);
+  static float KernelTriangle(float x);
+  static float KernelCubicSharp(float x);
+  static float KernelCubicTunable(float x, float a = -0.5f);
+  static float KernelLanczosWindow(float x, float radius = 6.0f);
+  static float KernelUnitBox(float x);
+  static float KernelHermiteCubic(float x);
+  static float KernelHammingBlend(float x);
+  static float KernelPlainSinc(float x);
+  static float KernelBlackmanWindow(float x);
+  static float KernelBesselJinc(float x);
+  static float KernelGaussBell(float x);
+  static float KernelQuadraticSpline(float x);
+  static float KernelMitchellCubic(float x);
+  static float KernelCatmullRomCubic(float x);
+  static float KernelHannSinc(float x);
+  static float KernelPowerFalloff(float x, float power = 2.0f);
+  static float BesselFirstOrder(double t);
+  static float BesselJ1Rational(double t);
+  static float BesselP1Rational(double t);
+  static float BesselQ1Rational(double t);
 
   // Resampling.
+  bool Resample(LONG newWidth, LONG newHeight, LONG mode = 1, PxImage* dst = nullptr);
+  bool Resample2(LONG newWidth, LONG newHeight, SampleMethod method, EdgeRule rule,
+                 PxImage* dst = nullptr, bool noAveraging = false);
+
+ private:
+  // Nothing to resize: dst (when given) becomes a full copy.
+  bool ResampleSameSize(PxImage* dst);
+
+ public:
 
   // Colour cut.
 
