@@ -257,6 +257,30 @@ TEST(CXmlFiles, AReplacedFileKeepsItsPermissionsANewOneGetsTheUmasks) {
   EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
+TEST(CXmlFiles, ExternalEntitiesAreNotReadAndEntityBombsAreRefused) {
+  ScratchDir dir;
+  WriteBytes(dir.File("secret.txt"), "secret");
+  const std::string path = dir.File("ext.xml");
+  WriteBytes(path, "<!DOCTYPE r [<!ENTITY e SYSTEM \"secret.txt\"><!ENTITY i \"inner\">]>"
+                   "<r><a>&e;</a><b>&i;</b></r>");
+  CXml xml;
+  ASSERT_TRUE(xml.Open(path.c_str()));
+  CXmlNode root(xml.GetRoot());
+  EXPECT_EQ(root.GetChild("a")->GetValue(static_cast<const char*>(nullptr)), "");
+  EXPECT_EQ(root.GetChild("b")->GetValue(static_cast<const char*>(nullptr)), "inner");
+
+  std::string bomb = "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\">";
+  for (char c = 'b'; c <= 'k'; ++c) {
+    bomb += std::string("<!ENTITY ") + c + " \"";
+    for (int i = 0; i < 10; ++i) bomb += std::string("&") + static_cast<char>(c - 1) + ";";
+    bomb += "\">";
+  }
+  bomb += "]><r>&k;</r>";
+  TraceRecorder trace;
+  EXPECT_FALSE(xml.LoadXml(bomb.c_str()));
+  EXPECT_TRUE(trace.Has("CXml::LoadXml failed:"));
+}
+
 // ---------------------------------------------------------------------------
 // Encodings
 
