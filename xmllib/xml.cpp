@@ -92,66 +92,62 @@ BOOL CXml::Open(const char* path) {
   if (!CreateInstance()) return FALSE;
   // Remembered before loading: a file that does not parse is still the path.
   m_filePath = path;
-  return XmlGuard(
-      FALSE,
-      [&] {
-        m_doc = Parse([&](xmlParserCtxtPtr ctxt) -> xmlDocPtr {
-          XmlInputFile file(path);
-          if (!file.IsOpen()) ThrowXmlError(file.Error());
-          xmlDocPtr doc = xmlCtxtReadIO(ctxt, XmlInputFile::Read, nullptr, &file, nullptr,
-                                        nullptr, kParseOptions);
-          if (!file.Error().empty()) {
-            xmlFreeDoc(doc);
-            ThrowXmlError(file.Error());
-          }
-          return doc;
-        });
-        return TRUE;
-      },
-      [&](const char* why) { PxTrace("CXml::Open( %s ) failed:%s\n", path, why); });
+  return XmlGuard([&] { return std::string("CXml::Open( ") + path + " )"; }, FALSE,
+                  [&] {
+                    m_doc = Parse([&](xmlParserCtxtPtr ctxt) -> xmlDocPtr {
+                      XmlInputFile file(path);
+                      if (!file.IsOpen()) ThrowXmlError(file.Error());
+                      xmlDocPtr doc = xmlCtxtReadIO(ctxt, XmlInputFile::Read, nullptr, &file,
+                                                    nullptr, nullptr, kParseOptions);
+                      if (!file.Error().empty()) {
+                        xmlFreeDoc(doc);
+                        ThrowXmlError(file.Error());
+                      }
+                      return doc;
+                    });
+                    return TRUE;
+                  });
 }
 
 BOOL CXml::Create(const char* rootName, const char* prefix, const char* namespaceName) {
   if (!CreateInstance()) return FALSE;
   m_filePath.clear();
   return XmlGuard(
+      [&] {
+        return std::string("CXml::Create( ") + XmlTraceText(rootName) + ", " +
+               XmlTraceText(prefix) + ", " + XmlTraceText(namespaceName) + ")";
+      },
       FALSE,
       [&] {
         if (!rootName) ThrowXmlError(kXmlInvalidPointer);
         xmlNodePtr root = m_doc->NewElement(rootName, OrEmpty(prefix), OrEmpty(namespaceName));
         m_doc->AppendChild(reinterpret_cast<xmlNodePtr>(m_doc->Doc()), root);
         return TRUE;
-      },
-      [&](const char* why) {
-        PxTrace("CXml::Create( %s, %s, %s) failed:%s\n", XmlTraceText(rootName),
-                XmlTraceText(prefix), XmlTraceText(namespaceName), why);
       });
 }
 
 BOOL CXml::LoadXml(const char* text) {
   PX_SOFT_ASSERT(text != nullptr);
   if (!CreateInstance()) return FALSE;
-  return XmlGuard(
-      FALSE,
-      [&] {
-        if (!text) ThrowXmlError(kXmlInvalidPointer);
-        const size_t length = std::strlen(text);
-        if (length > static_cast<size_t>(INT_MAX)) ThrowXmlError("the text is too long");
-        // The text is characters already: its declaration names no byte
-        // encoding to decode, only the one a save writes.
-        XmlDocRef doc = Parse([&](xmlParserCtxtPtr ctxt) {
-          return xmlCtxtReadMemory(ctxt, text, static_cast<int>(length), nullptr, nullptr,
-                                   kParseOptions | XML_PARSE_IGNORE_ENC);
-        });
-        xmlDocPtr d = doc->Doc();
-        xmlFree(const_cast<xmlChar*>(d->encoding));
-        d->encoding = nullptr;
-        const std::string declared = DeclaredEncoding(text);
-        if (!declared.empty()) d->encoding = xmlStrdup(reinterpret_cast<const xmlChar*>(declared.c_str()));
-        m_doc = std::move(doc);
-        return TRUE;
-      },
-      [](const char* why) { PxTrace("CXml::LoadXml failed:%s\n", why); });
+  return XmlGuard("CXml::LoadXml", FALSE, [&] {
+    if (!text) ThrowXmlError(kXmlInvalidPointer);
+    const size_t length = std::strlen(text);
+    if (length > static_cast<size_t>(INT_MAX)) ThrowXmlError("the text is too long");
+    // The text is characters already: its declaration names no byte
+    // encoding to decode, only the one a save writes.
+    XmlDocRef doc = Parse([&](xmlParserCtxtPtr ctxt) {
+      return xmlCtxtReadMemory(ctxt, text, static_cast<int>(length), nullptr, nullptr,
+                               kParseOptions | XML_PARSE_IGNORE_ENC);
+    });
+    xmlDocPtr d = doc->Doc();
+    xmlFree(const_cast<xmlChar*>(d->encoding));
+    d->encoding = nullptr;
+    const std::string declared = DeclaredEncoding(text);
+    if (!declared.empty())
+      d->encoding = xmlStrdup(reinterpret_cast<const xmlChar*>(declared.c_str()));
+    m_doc = std::move(doc);
+    return TRUE;
+  });
 }
 
 void CXml::Close() {
@@ -165,22 +161,26 @@ std::string CXml::GetFilePath() const { return m_filePath; }
 CXmlNodePtr CXml::CreateNode(const char* name, const char* prefix, const char* namespaceName) {
   PX_SOFT_ASSERT(m_doc != nullptr);
   return XmlGuard(
+      [&] {
+        return std::string("CXml::CreateNode( ") + XmlTraceText(name) + ", " +
+               XmlTraceText(prefix) + ", " + XmlTraceText(namespaceName) + ")";
+      },
       std::make_unique<CXmlNode>(),
       [&] {
         RequireDocument(m_doc);
         if (!name) ThrowXmlError(kXmlInvalidPointer);
         xmlNodePtr node = m_doc->NewElement(name, OrEmpty(prefix), OrEmpty(namespaceName));
         return std::make_unique<CXmlNode>(m_doc, node);
-      },
-      [&](const char* why) {
-        PxTrace("CXml::CreateNode( %s, %s, %s) failed:%s\n", XmlTraceText(name),
-                XmlTraceText(prefix), XmlTraceText(namespaceName), why);
       });
 }
 
 void CXml::AddNamespace(const char* prefix, const char* namespaceName) {
   PX_SOFT_ASSERT(m_doc != nullptr);
   XmlGuard(
+      [&] {
+        return std::string("CXml::AddNamespace( ") + XmlTraceText(prefix) + ", " +
+               XmlTraceText(namespaceName) + ")";
+      },
       false,
       [&] {
         if (!prefix || !namespaceName) ThrowXmlError(kXmlInvalidPointer);
@@ -191,22 +191,15 @@ void CXml::AddNamespace(const char* prefix, const char* namespaceName) {
             ThrowXmlError("invalid prefix: " + entry.first);
         m_doc->SetSelectionNamespaces(m_namespaces);
         return true;
-      },
-      [&](const char* why) {
-        PxTrace("CXml::AddNamespace( %s, %s) failed:%s\n", XmlTraceText(prefix),
-                XmlTraceText(namespaceName), why);
       });
 }
 
 CXmlNodePtr CXml::GetRoot() {
   PX_SOFT_ASSERT(m_doc != nullptr);
-  return XmlGuard(
-      std::make_unique<CXmlNode>(),
-      [&] {
-        RequireDocument(m_doc);
-        return std::make_unique<CXmlNode>(m_doc, xmlDocGetRootElement(m_doc->Doc()));
-      },
-      [](const char* why) { PxTrace("CXml::GetRoot failed:%s\n", why); });
+  return XmlGuard("CXml::GetRoot", std::make_unique<CXmlNode>(), [&] {
+    RequireDocument(m_doc);
+    return std::make_unique<CXmlNode>(m_doc, xmlDocGetRootElement(m_doc->Doc()));
+  });
 }
 
 CXmlNodePtr CXml::SelectSingleNode(const char* expression) {
@@ -221,69 +214,54 @@ CXmlNodesPtr CXml::SelectNodes(const char* expression) {
   return root.IsNull() ? std::make_unique<CXmlNodes>() : root.SelectNodes(expression);
 }
 
-template <typename Trace>
-BOOL CXml::SaveAs(const char* path, const char* encoding, bool indent, Trace&& trace) {
+BOOL CXml::SaveAs(const char* path, const char* encoding, bool indent, const char* operation) {
   PX_SOFT_ASSERT(m_doc != nullptr);
   if (!m_doc) return FALSE;
   PX_SOFT_ASSERT(path != nullptr || !m_filePath.empty());
-  return XmlGuard(
-      FALSE,
-      [&] {
-        const std::string target = path ? path : m_filePath;
-        if (target.empty()) ThrowXmlError("no file name");
-        const std::string bytes = m_doc->Serialize(encoding, indent);
-        std::string error;
-        if (!XmlWriteFileReplacing(target, bytes.data(), bytes.size(), error)) ThrowXmlError(error);
-        if (path) m_filePath = path;
-        return TRUE;
-      },
-      trace);
-}
-
-BOOL CXml::Save(const char* path) {
-  return SaveAs(path, nullptr, false, [&](const char* why) {
-    PxTrace("CXml::Save( %s ) failed:%s\n", XmlTraceText(path), why);
+  const auto name = [&] { return std::string(operation) + "( " + XmlTraceText(path) + " )"; };
+  return XmlGuard(name, FALSE, [&] {
+    const std::string target = path ? path : m_filePath;
+    if (target.empty()) ThrowXmlError("no file name");
+    const std::string bytes = m_doc->Serialize(encoding, indent);
+    std::string error;
+    if (!XmlWriteFileReplacing(target, bytes.data(), bytes.size(), error)) ThrowXmlError(error);
+    if (path) m_filePath = path;
+    return TRUE;
   });
 }
+
+BOOL CXml::Save(const char* path) { return SaveAs(path, nullptr, false, "CXml::Save"); }
 
 BOOL CXml::SaveWithFormatted(const char* path, const char* encoding) {
   PX_SOFT_ASSERT(encoding != nullptr);
-  return SaveAs(path, encoding ? encoding : "", true, [&](const char* why) {
-    PxTrace("CXml::SaveWithFormatted( %s ) failed:%s\n", XmlTraceText(path), why);
-  });
+  return SaveAs(path, encoding ? encoding : "", true, "CXml::SaveWithFormatted");
 }
 
 std::string CXml::Base64Encode(const BYTE* bytes, DWORD count) {
   PX_SOFT_ASSERT(m_doc != nullptr);
   PX_SOFT_ASSERT(bytes != nullptr);
-  return XmlGuard(
-      std::string(),
-      [&] {
-        RequireDocument(m_doc);
-        if (!bytes && count > 0) ThrowXmlError(kXmlInvalidPointer);
-        return Base64EncodeBytes(bytes, count);
-      },
-      [](const char* why) { PxTrace("CXml::Base64Encode failed:%s\n", why); });
+  return XmlGuard("CXml::Base64Encode", std::string(), [&] {
+    RequireDocument(m_doc);
+    if (!bytes && count > 0) ThrowXmlError(kXmlInvalidPointer);
+    return Base64EncodeBytes(bytes, count);
+  });
 }
 
 BOOL CXml::Base64Decode(const char* text, BYTE* buffer, size_t capacity, LONG& length) {
   PX_SOFT_ASSERT(m_doc != nullptr);
-  return XmlGuard(
-      FALSE,
-      [&] {
-        RequireDocument(m_doc);
-        if (!text) ThrowXmlError(kXmlInvalidPointer);
-        std::vector<uint8_t> bytes;
-        if (!Base64DecodeText(text, bytes)) ThrowXmlError("invalid Base64 text");
-        if (bytes.size() > static_cast<size_t>(INT32_MAX)) ThrowXmlError("the data is too long");
-        length = static_cast<LONG>(bytes.size());
-        if (buffer) {
-          if (bytes.size() > capacity)
-            ThrowXmlError("the buffer holds " + std::to_string(capacity) + " bytes, " +
-                          std::to_string(bytes.size()) + " are needed");
-          if (!bytes.empty()) std::memcpy(buffer, bytes.data(), bytes.size());
-        }
-        return TRUE;
-      },
-      [](const char* why) { PxTrace("CXml::Base64Decode failed:%s\n", why); });
+  return XmlGuard("CXml::Base64Decode", FALSE, [&] {
+    RequireDocument(m_doc);
+    if (!text) ThrowXmlError(kXmlInvalidPointer);
+    std::vector<uint8_t> bytes;
+    if (!Base64DecodeText(text, bytes)) ThrowXmlError("invalid Base64 text");
+    if (bytes.size() > static_cast<size_t>(INT32_MAX)) ThrowXmlError("the data is too long");
+    length = static_cast<LONG>(bytes.size());
+    if (buffer) {
+      if (bytes.size() > capacity)
+        ThrowXmlError("the buffer holds " + std::to_string(capacity) + " bytes, " +
+                      std::to_string(bytes.size()) + " are needed");
+      if (!bytes.empty()) std::memcpy(buffer, bytes.data(), bytes.size());
+    }
+    return TRUE;
+  });
 }

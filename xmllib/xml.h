@@ -56,8 +56,8 @@ class CXml {
   BOOL Base64Decode(const char* text, BYTE* buffer, size_t capacity, LONG& length);
 
  private:
-  template <typename Trace>
-  BOOL SaveAs(const char* path, const char* encoding, bool indent, Trace&& trace);
+  // operation names the calling save in the trace line.
+  BOOL SaveAs(const char* path, const char* encoding, bool indent, const char* operation);
 
   std::shared_ptr<XmlDocHolder> m_doc;
   std::string m_filePath;

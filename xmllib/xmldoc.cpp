@@ -85,7 +85,8 @@ std::string SaveDocument(xmlDocPtr doc, const char* encoding, int options) {
   if (!ctxt) capture.Throw("unsupported encoding");
   const long written = xmlSaveDoc(ctxt, doc);
   const int closed = xmlSaveClose(ctxt);
-  if (written < 0 || closed < 0 || capture.HasError()) capture.Throw("cannot serialize the document");
+  if (written < 0 || closed < 0 || capture.HasError())
+    capture.Throw("cannot serialize the document");
   return BufferText(buffer);
 }
 
@@ -219,7 +220,9 @@ void XmlDocHolder::RemoveChildren(xmlNodePtr node) {
   while (node->last) Unlink(node->last);
 }
 
-std::string XmlDocHolder::Text(xmlNodePtr node) const { return TakeString(xmlNodeGetContent(node)); }
+std::string XmlDocHolder::Text(xmlNodePtr node) const {
+  return TakeString(xmlNodeGetContent(node));
+}
 
 void XmlDocHolder::SetText(xmlNodePtr node, const std::string& text) {
   XmlErrorCapture capture;
@@ -273,8 +276,9 @@ void XmlDocHolder::SetAttribute(xmlNodePtr element, const std::string& name,
     const std::string qualified = prefix.empty() ? name : prefix + ":" + name;
     CheckQualifiedName(qualified);
     xmlAttrPtr existing = FindAttribute(element, qualified);
-    const bool ok = existing ? xmlSetNsProp(element, existing->ns, existing->name, X(value)) != nullptr
-                             : xmlNewProp(element, X(qualified), X(value)) != nullptr;
+    const bool ok = existing
+                        ? xmlSetNsProp(element, existing->ns, existing->name, X(value)) != nullptr
+                        : xmlNewProp(element, X(qualified), X(value)) != nullptr;
     if (!ok) capture.Throw("cannot set the attribute");
     return;
   }

@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "platform/pxtrace.h"
@@ -64,15 +65,19 @@ class XmlErrorCapture {
   void* m_oldGenericContext;
 };
 
-// Runs body(); an XmlError or any other exception becomes trace(message),
-// a soft assertion and the failure value.
-template <typename R, typename Body, typename Trace>
-R XmlGuard(R failure, Body&& body, Trace&& trace) {
+// Runs body(); an XmlError or any other exception becomes the trace line
+// "<operation> failed:<reason>", a soft assertion and the failure value.
+// operation is a text or a function that makes it (called on failure only).
+template <typename Operation, typename R, typename Body>
+R XmlGuard(Operation&& operation, R failure, Body&& body) {
   try {
     return body();
   } catch (const std::exception& e) {
     try {
-      trace(e.what());
+      if constexpr (std::is_invocable_v<Operation>)
+        PxTrace("%s failed:%s\n", std::string(operation()).c_str(), e.what());
+      else
+        PxTrace("%s failed:%s\n", operation, e.what());
     } catch (...) {
     }
     PxSoftAssertFailed("XML operation failed", __FILE__, __LINE__);

@@ -23,7 +23,7 @@ int OpenForReading(const char* path, int& err) {
     err = errno;
     return -1;
   }
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     err = S_ISDIR(st.st_mode) ? EISDIR : errno;
     ::close(fd);
@@ -109,7 +109,7 @@ bool XmlWriteFileReplacing(const std::string& path, const void* data, size_t siz
     error = "no file name";
     return false;
   }
-  struct stat target{};
+  struct stat target {};
   const bool targetExists = ::stat(path.c_str(), &target) == 0;
   if (targetExists && S_ISDIR(target.st_mode)) {
     error = ErrnoText("cannot replace", EISDIR);

@@ -32,8 +32,18 @@ CXmlNodePtr MakeNode(const XmlDocRef& doc, xmlNodePtr node) {
 CXmlNodePtr EmptyNode() { return std::make_unique<CXmlNode>(); }
 CXmlNodesPtr EmptyList() { return std::make_unique<CXmlNodes>(); }
 
-const char* BoolText(bool value) { return value ? "1" : "0"; }
 std::string OrEmpty(const char* s) { return s ? s : ""; }
+
+// The guard of every node operation: an empty node is a soft assertion and
+// fails with the pointer error.
+template <typename Operation, typename R, typename Body>
+R NodeGuard(const xmlNode* node, Operation&& operation, R failure, Body&& body) {
+  PX_SOFT_ASSERT(node != nullptr);
+  return XmlGuard(operation, std::move(failure), [&] {
+    RequireNode(node);
+    return body();
+  });
+}
 
 }  // namespace
 
@@ -66,72 +76,60 @@ void CXmlNode::Release() {
 BOOL CXmlNode::IsNull() const { return m_node == nullptr; }
 
 BOOL CXmlNode::_GetValue(std::string& value) {
-  PX_SOFT_ASSERT(!IsNull());
-  return XmlGuard(
-      FALSE,
-      [&] {
-        RequireNode(m_node);
-        value = m_doc->Text(m_node);
-        return TRUE;
-      },
-      [](const char* why) { PxTrace("CXmlNode::_GetValue failed:%s\n", why); });
+  return NodeGuard(m_node, "CXmlNode::_GetValue", FALSE, [&] {
+    value = m_doc->Text(m_node);
+    return TRUE;
+  });
 }
 
 BOOL CXmlNode::_SetValue(const std::string& value) {
-  PX_SOFT_ASSERT(!IsNull());
-  return XmlGuard(
-      FALSE,
-      [&] {
-        RequireNode(m_node);
-        m_doc->SetText(m_node, value);
-        return TRUE;
-      },
-      [](const char* why) { PxTrace("CXmlNode::_SetValue failed:%s\n", why); });
+  return NodeGuard(m_node, "CXmlNode::_SetValue", FALSE, [&] {
+    m_doc->SetText(m_node, value);
+    return TRUE;
+  });
 }
 
 BOOL CXmlNode::_GetAttribute(const char* name, std::string& value) {
+  // An empty node fails without a trace here.
   PX_SOFT_ASSERT(!IsNull());
   if (IsNull()) return FALSE;
-  return XmlGuard(
-      FALSE,
-      [&] {
-        RequireText(name);
-        if (!IsElement(m_node)) ThrowXmlError("the node has no attributes");
-        xmlAttrPtr attr = m_doc->FindAttribute(m_node, name);
-        value = attr ? m_doc->Text(reinterpret_cast<xmlNodePtr>(attr)) : std::string();
-        return TRUE;
-      },
-      [](const char* why) { PxTrace("CXmlNode::_GetAttribute failed:%s\n", why); });
+  return NodeGuard(m_node, "CXmlNode::_GetAttribute", FALSE, [&] {
+    RequireText(name);
+    if (!IsElement(m_node)) ThrowXmlError("the node has no attributes");
+    xmlAttrPtr attr = m_doc->FindAttribute(m_node, name);
+    value = attr ? m_doc->Text(reinterpret_cast<xmlNodePtr>(attr)) : std::string();
+    return TRUE;
+  });
 }
 
 BOOL CXmlNode::_SetAttribute(const char* name, const std::string& value, const char* prefix,
                              const char* namespaceName) {
+  // An empty node fails without a trace here.
   PX_SOFT_ASSERT(!IsNull());
   if (IsNull()) return FALSE;
-  return XmlGuard(
-      FALSE,
-      [&] {
-        RequireText(name);
-        m_doc->SetAttribute(m_node, name, value, OrEmpty(prefix), OrEmpty(namespaceName));
-        return TRUE;
-      },
-      [](const char* why) { PxTrace("CXmlNode::_SetAttribute failed:%s\n", why); });
+  return NodeGuard(m_node, "CXmlNode::_SetAttribute", FALSE, [&] {
+    RequireText(name);
+    m_doc->SetAttribute(m_node, name, value, OrEmpty(prefix), OrEmpty(namespaceName));
+    return TRUE;
+  });
 }
 
-std::string CXmlNode::ValueOr(const std::string& defaultText) {
+template <typename T>
+T CXmlNode::NumberValue(T defaultValue) {
   std::string text;
   _GetValue(text);
   if (text.empty()) {
-    text = defaultText;
+    text = XmlValueText(defaultValue);
     _SetValue(text);
   }
-  return text;
+  return XmlParseValue<T>(text);
 }
 
-std::string CXmlNode::AttributeOr(const char* name, const std::string& defaultText) {
+template <typename T>
+T CXmlNode::NumberAttribute(const char* name, T defaultValue) {
   std::string text;
   _GetAttribute(name, text);
-  return text.empty() ? defaultText : text;
+  return XmlParseValue<T>(text.empty() ? XmlValueText(defaultValue) : text);
 }
 
 std::string CXmlNode::GetValue(const char* defaultValue) {
@@ -149,37 +147,23 @@ bool CXmlNode::GetValue(bool defaultValue) {
   _GetValue(text);
   if (text == "1") return true;
   if (text == "0") return false;
-  _SetValue(BoolText(defaultValue));
+  _SetValue(XmlValueText(defaultValue));
   return defaultValue;
 }
 
-int CXmlNode::GetValue(int defaultValue) {
-  return XmlParseInt(ValueOr(XmlFormatInt(defaultValue)));
-}
-
-int64_t CXmlNode::GetValue(int64_t defaultValue) {
-  return XmlParseInt64(ValueOr(XmlFormatInt(defaultValue)));
-}
-
-float CXmlNode::GetValue(float defaultValue) {
-  return XmlParseFloat(ValueOr(XmlFormatFixed(defaultValue)));
-}
-
-double CXmlNode::GetValue(double defaultValue) {
-  return XmlParseDouble(ValueOr(XmlFormatScientific(defaultValue)));
-}
-
-DWORD CXmlNode::GetValue(DWORD defaultValue) {
-  return XmlParseUnsigned(ValueOr(XmlFormatUnsigned(defaultValue)));
-}
+int CXmlNode::GetValue(int defaultValue) { return NumberValue(defaultValue); }
+int64_t CXmlNode::GetValue(int64_t defaultValue) { return NumberValue(defaultValue); }
+float CXmlNode::GetValue(float defaultValue) { return NumberValue(defaultValue); }
+double CXmlNode::GetValue(double defaultValue) { return NumberValue(defaultValue); }
+DWORD CXmlNode::GetValue(DWORD defaultValue) { return NumberValue(defaultValue); }
 
 BOOL CXmlNode::SetValue(const char* value) { return _SetValue(OrEmpty(value)); }
-BOOL CXmlNode::SetValue(bool value) { return _SetValue(BoolText(value)); }
-BOOL CXmlNode::SetValue(int value) { return _SetValue(XmlFormatInt(value)); }
-BOOL CXmlNode::SetValue(int64_t value) { return _SetValue(XmlFormatInt(value)); }
-BOOL CXmlNode::SetValue(float value) { return _SetValue(XmlFormatFixed(value)); }
-BOOL CXmlNode::SetValue(double value) { return _SetValue(XmlFormatScientific(value)); }
-BOOL CXmlNode::SetValue(DWORD value) { return _SetValue(XmlFormatUnsigned(value)); }
+BOOL CXmlNode::SetValue(bool value) { return _SetValue(XmlValueText(value)); }
+BOOL CXmlNode::SetValue(int value) { return _SetValue(XmlValueText(value)); }
+BOOL CXmlNode::SetValue(int64_t value) { return _SetValue(XmlValueText(value)); }
+BOOL CXmlNode::SetValue(float value) { return _SetValue(XmlValueText(value)); }
+BOOL CXmlNode::SetValue(double value) { return _SetValue(XmlValueText(value)); }
+BOOL CXmlNode::SetValue(DWORD value) { return _SetValue(XmlValueText(value)); }
 
 std::string CXmlNode::GetAttribute(const char* name, const char* defaultValue) {
   std::string text;
@@ -197,236 +181,161 @@ bool CXmlNode::GetAttribute(const char* name, bool defaultValue) {
 }
 
 int CXmlNode::GetAttribute(const char* name, int defaultValue) {
-  return XmlParseInt(AttributeOr(name, XmlFormatInt(defaultValue)));
+  return NumberAttribute(name, defaultValue);
 }
-
 int64_t CXmlNode::GetAttribute(const char* name, int64_t defaultValue) {
-  return XmlParseInt64(AttributeOr(name, XmlFormatInt(defaultValue)));
+  return NumberAttribute(name, defaultValue);
 }
-
 float CXmlNode::GetAttribute(const char* name, float defaultValue) {
-  return XmlParseFloat(AttributeOr(name, XmlFormatFixed(defaultValue)));
+  return NumberAttribute(name, defaultValue);
 }
-
 double CXmlNode::GetAttribute(const char* name, double defaultValue) {
-  return XmlParseDouble(AttributeOr(name, XmlFormatScientific(defaultValue)));
+  return NumberAttribute(name, defaultValue);
 }
-
 DWORD CXmlNode::GetAttribute(const char* name, DWORD defaultValue) {
-  return XmlParseUnsigned(AttributeOr(name, XmlFormatUnsigned(defaultValue)));
+  return NumberAttribute(name, defaultValue);
 }
 
+// Every attribute setter writes the value's text through _SetAttribute.
 BOOL CXmlNode::SetAttribute(const char* name, const char* value, const char* prefix,
-                            const char* namespaceName) {
-  return _SetAttribute(name, OrEmpty(value), prefix, namespaceName);
+                            const char* ns) {
+  return _SetAttribute(name, OrEmpty(value), prefix, ns);
 }
-BOOL CXmlNode::SetAttribute(const char* name, bool value, const char* prefix,
-                            const char* namespaceName) {
-  return _SetAttribute(name, BoolText(value), prefix, namespaceName);
+BOOL CXmlNode::SetAttribute(const char* name, bool value, const char* prefix, const char* ns) {
+  return _SetAttribute(name, XmlValueText(value), prefix, ns);
 }
-BOOL CXmlNode::SetAttribute(const char* name, int value, const char* prefix,
-                            const char* namespaceName) {
-  return _SetAttribute(name, XmlFormatInt(value), prefix, namespaceName);
+BOOL CXmlNode::SetAttribute(const char* name, int value, const char* prefix, const char* ns) {
+  return _SetAttribute(name, XmlValueText(value), prefix, ns);
 }
-BOOL CXmlNode::SetAttribute(const char* name, int64_t value, const char* prefix,
-                            const char* namespaceName) {
-  return _SetAttribute(name, XmlFormatInt(value), prefix, namespaceName);
+BOOL CXmlNode::SetAttribute(const char* name, int64_t value, const char* prefix, const char* ns) {
+  return _SetAttribute(name, XmlValueText(value), prefix, ns);
 }
-BOOL CXmlNode::SetAttribute(const char* name, float value, const char* prefix,
-                            const char* namespaceName) {
-  return _SetAttribute(name, XmlFormatFixed(value), prefix, namespaceName);
+BOOL CXmlNode::SetAttribute(const char* name, float value, const char* prefix, const char* ns) {
+  return _SetAttribute(name, XmlValueText(value), prefix, ns);
 }
-BOOL CXmlNode::SetAttribute(const char* name, double value, const char* prefix,
-                            const char* namespaceName) {
-  return _SetAttribute(name, XmlFormatScientific(value), prefix, namespaceName);
+BOOL CXmlNode::SetAttribute(const char* name, double value, const char* prefix, const char* ns) {
+  return _SetAttribute(name, XmlValueText(value), prefix, ns);
 }
-BOOL CXmlNode::SetAttribute(const char* name, DWORD value, const char* prefix,
-                            const char* namespaceName) {
-  return _SetAttribute(name, XmlFormatUnsigned(value), prefix, namespaceName);
+BOOL CXmlNode::SetAttribute(const char* name, DWORD value, const char* prefix, const char* ns) {
+  return _SetAttribute(name, XmlValueText(value), prefix, ns);
 }
 
 CXmlNodePtr CXmlNode::GetChild(const char* name, BOOL create) {
-  PX_SOFT_ASSERT(!IsNull());
-  return XmlGuard(
-      EmptyNode(),
-      [&]() -> CXmlNodePtr {
-        RequireNode(m_node);
-        RequireText(name);
-        // Matched by local name, so a prefixed child is found by its bare name.
-        if (HoldsChildren(m_node)) {
-          for (xmlNodePtr c = m_node->children; c; c = c->next)
-            if (IsElement(c) && xmlStrEqual(c->name, reinterpret_cast<const xmlChar*>(name)))
-              return MakeNode(m_doc, c);
-        }
-        if (!create) return EmptyNode();
-        xmlNodePtr element = m_doc->NewElement(name, "", "");
-        m_doc->AppendChild(m_node, element);
-        return MakeNode(m_doc, element);
-      },
-      [](const char* why) { PxTrace("CXmlNode::GetChild failed:%s\n", why); });
+  return NodeGuard(m_node, "CXmlNode::GetChild", EmptyNode(), [&]() -> CXmlNodePtr {
+    RequireText(name);
+    // Matched by local name, so a prefixed child is found by its bare name.
+    if (HoldsChildren(m_node)) {
+      for (xmlNodePtr c = m_node->children; c; c = c->next)
+        if (IsElement(c) && xmlStrEqual(c->name, reinterpret_cast<const xmlChar*>(name)))
+          return MakeNode(m_doc, c);
+    }
+    if (!create) return EmptyNode();
+    xmlNodePtr element = m_doc->NewElement(name, "", "");
+    m_doc->AppendChild(m_node, element);
+    return MakeNode(m_doc, element);
+  });
 }
 
 CXmlNodePtr CXmlNode::NewChild(const char* name) {
-  PX_SOFT_ASSERT(!IsNull());
-  return XmlGuard(
-      EmptyNode(),
-      [&] {
-        RequireNode(m_node);
-        RequireText(name);
-        xmlNodePtr element = m_doc->NewElement(name, "", "");
-        m_doc->AppendChild(m_node, element);
-        return MakeNode(m_doc, element);
-      },
-      [](const char* why) { PxTrace("CXmlNode::NewChild failed:%s\n", why); });
+  return NodeGuard(m_node, "CXmlNode::NewChild", EmptyNode(), [&] {
+    RequireText(name);
+    xmlNodePtr element = m_doc->NewElement(name, "", "");
+    m_doc->AppendChild(m_node, element);
+    return MakeNode(m_doc, element);
+  });
 }
 
 void CXmlNode::AttachChild(CXmlNodePtr& child) {
-  if (child) {
-    AttachChild(*child);
-    return;
-  }
-  PxTrace("CXmlNode::AttachChild failed:%s\n", kXmlInvalidPointer);
-  PX_SOFT_ASSERT(child != nullptr);
+  CXmlNode none;
+  AttachChild(child ? *child : none);
 }
 
 void CXmlNode::AttachChild(CXmlNode& child) {
-  PX_SOFT_ASSERT(!IsNull());
-  XmlGuard(
-      false,
-      [&] {
-        RequireNode(m_node);
-        RequireNode(child.m_node);
-        m_doc->AppendChild(m_node, child.m_node);
-        return true;
-      },
-      [](const char* why) { PxTrace("CXmlNode::AttachChild failed:%s\n", why); });
+  NodeGuard(m_node, "CXmlNode::AttachChild", false, [&] {
+    RequireNode(child.m_node);
+    m_doc->AppendChild(m_node, child.m_node);
+    return true;
+  });
 }
 
 CXmlNodePtr CXmlNode::GetParent() {
-  PX_SOFT_ASSERT(!IsNull());
-  return XmlGuard(
-      EmptyNode(),
-      [&] {
-        RequireNode(m_node);
-        // Attributes, as in the DOM, have no parent.
-        if (m_node->type == XML_ATTRIBUTE_NODE || !m_node->parent) return EmptyNode();
-        return MakeNode(m_doc, m_node->parent);
-      },
-      [](const char* why) { PxTrace("CXmlNode::GetParent failed:%s\n", why); });
+  return NodeGuard(m_node, "CXmlNode::GetParent", EmptyNode(), [&] {
+    // Attributes, as in the DOM, have no parent.
+    if (m_node->type == XML_ATTRIBUTE_NODE || !m_node->parent) return EmptyNode();
+    return MakeNode(m_doc, m_node->parent);
+  });
 }
 
 std::string CXmlNode::GetName() {
-  PX_SOFT_ASSERT(!IsNull());
-  return XmlGuard(
-      std::string(),
-      [&] {
-        RequireNode(m_node);
-        return XmlNodeName(m_node);
-      },
-      [](const char* why) { PxTrace("CXmlNode::GetName failed:%s\n", why); });
+  return NodeGuard(m_node, "CXmlNode::GetName", std::string(), [&] { return XmlNodeName(m_node); });
 }
 
 BOOL CXmlNode::RemoveAttribute(const char* name) {
-  PX_SOFT_ASSERT(!IsNull());
-  return XmlGuard(
-      FALSE,
-      [&] {
-        RequireNode(m_node);
-        RequireText(name);
-        if (!IsElement(m_node)) ThrowXmlError("the node has no attributes");
-        if (xmlAttrPtr attr = m_doc->FindAttribute(m_node, name))
-          m_doc->Unlink(reinterpret_cast<xmlNodePtr>(attr));
-        return TRUE;
-      },
-      [](const char* why) { PxTrace("CXmlNode::RemoveAttribute failed:%s\n", why); });
+  return NodeGuard(m_node, "CXmlNode::RemoveAttribute", FALSE, [&] {
+    RequireText(name);
+    if (!IsElement(m_node)) ThrowXmlError("the node has no attributes");
+    if (xmlAttrPtr attr = m_doc->FindAttribute(m_node, name))
+      m_doc->Unlink(reinterpret_cast<xmlNodePtr>(attr));
+    return TRUE;
+  });
 }
 
 BOOL CXmlNode::HasChildren() {
-  PX_SOFT_ASSERT(!IsNull());
-  return XmlGuard(
-      FALSE,
-      [&] {
-        RequireNode(m_node);
-        if (HoldsChildren(m_node))
-          for (xmlNodePtr c = m_node->children; c; c = c->next)
-            if (IsElement(c)) return TRUE;
-        return FALSE;
-      },
-      [](const char* why) { PxTrace("CXmlNode::HasChildren failed:%s\n", why); });
+  return NodeGuard(m_node, "CXmlNode::HasChildren", FALSE, [&] {
+    if (HoldsChildren(m_node))
+      for (xmlNodePtr c = m_node->children; c; c = c->next)
+        if (IsElement(c)) return TRUE;
+    return FALSE;
+  });
 }
 
 CXmlNode& CXmlNode::Detach() {
-  PX_SOFT_ASSERT(!IsNull());
-  XmlGuard(
-      false,
-      [&] {
-        RequireNode(m_node);
-        if (m_node->type == XML_ATTRIBUTE_NODE || !m_node->parent) ThrowXmlError(kXmlInvalidPointer);
-        m_doc->Unlink(m_node);
-        return true;
-      },
-      [](const char* why) { PxTrace("CXmlNode::Detach failed:%s\n", why); });
+  NodeGuard(m_node, "CXmlNode::Detach", false, [&] {
+    if (m_node->type == XML_ATTRIBUTE_NODE || !m_node->parent) ThrowXmlError(kXmlInvalidPointer);
+    m_doc->Unlink(m_node);
+    return true;
+  });
   return *this;
 }
 
 BOOL CXmlNode::Remove() {
-  PX_SOFT_ASSERT(!IsNull());
-  return XmlGuard(
-      FALSE,
-      [&] {
-        RequireNode(m_node);
-        m_doc->RemoveChildren(m_node);
-        return TRUE;
-      },
-      [](const char* why) { PxTrace("CXmlNode::Remove failed:%s\n", why); });
+  return NodeGuard(m_node, "CXmlNode::Remove", FALSE, [&] {
+    m_doc->RemoveChildren(m_node);
+    return TRUE;
+  });
 }
 
 CXmlNodesPtr CXmlNode::GetChildren() {
-  PX_SOFT_ASSERT(!IsNull());
-  return XmlGuard(
-      EmptyList(),
-      [&] {
-        RequireNode(m_node);
-        std::vector<xmlNodePtr> elements;
-        if (HoldsChildren(m_node))
-          for (xmlNodePtr c = m_node->children; c; c = c->next)
-            if (IsElement(c)) elements.push_back(c);
-        return std::make_unique<CXmlNodes>(m_doc, std::move(elements));
-      },
-      [](const char* why) { PxTrace("CXmlNode::GetChildren failed:%s\n", why); });
+  return NodeGuard(m_node, "CXmlNode::GetChildren", EmptyList(), [&] {
+    std::vector<xmlNodePtr> elements;
+    if (HoldsChildren(m_node))
+      for (xmlNodePtr c = m_node->children; c; c = c->next)
+        if (IsElement(c)) elements.push_back(c);
+    return std::make_unique<CXmlNodes>(m_doc, std::move(elements));
+  });
 }
 
 CXmlNodePtr CXmlNode::SelectSingleNode(const char* expression) {
-  PX_SOFT_ASSERT(!IsNull());
-  return XmlGuard(
-      EmptyNode(),
-      [&] {
-        RequireNode(m_node);
-        const std::vector<xmlNodePtr> nodes = m_doc->Select(m_node, expression);
-        return nodes.empty() ? EmptyNode() : MakeNode(m_doc, nodes.front());
-      },
-      [&](const char* why) {
-        PxTrace("CXmlNode::SelectSingleNode( %s ) failed:%s\n", XmlTraceText(expression), why);
-      });
+  const auto operation = [&] {
+    return std::string("CXmlNode::SelectSingleNode( ") + XmlTraceText(expression) + " )";
+  };
+  return NodeGuard(m_node, operation, EmptyNode(), [&] {
+    const std::vector<xmlNodePtr> nodes = m_doc->Select(m_node, expression);
+    return nodes.empty() ? EmptyNode() : MakeNode(m_doc, nodes.front());
+  });
 }
 
 CXmlNodesPtr CXmlNode::SelectNodes(const char* expression) {
-  PX_SOFT_ASSERT(!IsNull());
-  return XmlGuard(
-      EmptyList(),
-      [&] {
-        RequireNode(m_node);
-        return std::make_unique<CXmlNodes>(m_doc, m_doc->Select(m_node, expression));
-      },
-      [](const char* why) { PxTrace("CXmlNode::SelectNodes failed:%s\n", why); });
+  return NodeGuard(m_node, "CXmlNode::SelectNodes", EmptyList(), [&] {
+    return std::make_unique<CXmlNodes>(m_doc, m_doc->Select(m_node, expression));
+  });
 }
 
 std::string CXmlNode::GetOuterXml() {
   PX_SOFT_ASSERT(!IsNull());
   if (IsNull()) return std::string();
-  return XmlGuard(
-      std::string(), [&] { return m_doc->Markup(m_node); },
-      [](const char* why) { PxTrace("CXmlNode::GetOuterXml failed:%s\n", why); });
+  return NodeGuard(m_node, "CXmlNode::GetOuterXml", std::string(),
+                   [&] { return m_doc->Markup(m_node); });
 }
 
 std::string CXmlNode::GetInnerXml() {

@@ -105,10 +105,12 @@ class CXmlNode {
   std::string GetInnerXml();
 
  private:
-  // Reads the attribute; an empty or missing one gives the default's text.
-  std::string AttributeOr(const char* name, const std::string& defaultText);
-  // Reads the text; an empty one is replaced by the default's text.
-  std::string ValueOr(const std::string& defaultText);
+  // The text parsed; an empty one is replaced by the default's text first.
+  template <typename T>
+  T NumberValue(T defaultValue);
+  // The attribute parsed; an empty or missing one reads as the default's text.
+  template <typename T>
+  T NumberAttribute(const char* name, T defaultValue);
 
   std::shared_ptr<XmlDocHolder> m_doc;
   _xmlNode* m_node = nullptr;

@@ -5,12 +5,6 @@
 #include "xmllib/xmldoc.h"
 #include "xmllib/xmlerror.h"
 
-namespace {
-
-void TraceGetItem(const char* why) { PxTrace("CXmlNodes::GetItem failed:%s\n", why); }
-
-}  // namespace
-
 CXmlNodes::CXmlNodes() = default;
 
 CXmlNodes::CXmlNodes(std::shared_ptr<XmlDocHolder> doc, std::vector<xmlNodePtr> nodes)
@@ -36,42 +30,33 @@ void CXmlNodes::Release() { m_list.reset(); }
 
 LONG CXmlNodes::GetCount() {
   PX_SOFT_ASSERT(m_list != nullptr);
-  return XmlGuard(
-      LONG{-1},
-      [&] {
-        if (!m_list) ThrowXmlError(kXmlInvalidPointer);
-        return static_cast<LONG>(m_list->nodes.size());
-      },
-      [](const char* why) { PxTrace("CXmlNodes::GetCount failed:%s\n", why); });
+  return XmlGuard("CXmlNodes::GetCount", LONG{-1}, [&] {
+    if (!m_list) ThrowXmlError(kXmlInvalidPointer);
+    return static_cast<LONG>(m_list->nodes.size());
+  });
 }
 
 CXmlNodePtr CXmlNodes::GetItem(LONG index) {
   PX_SOFT_ASSERT(m_list != nullptr);
   PX_SOFT_ASSERT(!m_list || (index >= 0 && static_cast<size_t>(index) < m_list->nodes.size()));
-  return XmlGuard(
-      std::make_unique<CXmlNode>(),
-      [&] {
-        if (!m_list) ThrowXmlError(kXmlInvalidPointer);
-        // An index outside the list gives no item, not an error.
-        if (index < 0 || static_cast<size_t>(index) >= m_list->nodes.size())
-          return std::make_unique<CXmlNode>();
-        return std::make_unique<CXmlNode>(m_list->doc, m_list->nodes[static_cast<size_t>(index)]);
-      },
-      TraceGetItem);
+  return XmlGuard("CXmlNodes::GetItem", std::make_unique<CXmlNode>(), [&] {
+    if (!m_list) ThrowXmlError(kXmlInvalidPointer);
+    // An index outside the list gives no item, not an error.
+    if (index < 0 || static_cast<size_t>(index) >= m_list->nodes.size())
+      return std::make_unique<CXmlNode>();
+    return std::make_unique<CXmlNode>(m_list->doc, m_list->nodes[static_cast<size_t>(index)]);
+  });
 }
 
 CXmlNodePtr CXmlNodes::GetItem(const char* name) {
   PX_SOFT_ASSERT(m_list != nullptr);
   PX_SOFT_ASSERT(name != nullptr);
-  return XmlGuard(
-      std::make_unique<CXmlNode>(),
-      [&] {
-        if (!m_list || !name) ThrowXmlError(kXmlInvalidPointer);
-        for (xmlNodePtr node : m_list->nodes)
-          if (XmlNodeName(node) == name) return std::make_unique<CXmlNode>(m_list->doc, node);
-        return std::make_unique<CXmlNode>();
-      },
-      TraceGetItem);
+  return XmlGuard("CXmlNodes::GetItem", std::make_unique<CXmlNode>(), [&] {
+    if (!m_list || !name) ThrowXmlError(kXmlInvalidPointer);
+    for (xmlNodePtr node : m_list->nodes)
+      if (XmlNodeName(node) == name) return std::make_unique<CXmlNode>(m_list->doc, node);
+    return std::make_unique<CXmlNode>();
+  });
 }
 
 CXmlNodePtr CXmlNodes::operator[](LONG index) { return GetItem(index); }

@@ -80,27 +80,28 @@ std::string FormatDouble(double value, std::chars_format format) {
   return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string();
 }
 
-}  // namespace
-
-std::string XmlFormatInt(int64_t value) {
+template <typename Integer>
+std::string FormatInteger(Integer value) {
   char buf[32];
   const auto r = std::to_chars(buf, buf + sizeof buf, value);
   return std::string(buf, r.ptr);
 }
 
-std::string XmlFormatUnsigned(DWORD value) {
-  char buf[16];
-  const auto r = std::to_chars(buf, buf + sizeof buf, value);
-  return std::string(buf, r.ptr);
+}  // namespace
+
+std::string XmlValueText(bool value) { return value ? "1" : "0"; }
+std::string XmlValueText(int value) { return FormatInteger(value); }
+std::string XmlValueText(int64_t value) { return FormatInteger(value); }
+std::string XmlValueText(DWORD value) { return FormatInteger(value); }
+std::string XmlValueText(float value) {
+  return FormatDouble(static_cast<double>(value), std::chars_format::fixed);
 }
-
-std::string XmlFormatFixed(double value) { return FormatDouble(value, std::chars_format::fixed); }
-
-std::string XmlFormatScientific(double value) {
+std::string XmlValueText(double value) {
   return FormatDouble(value, std::chars_format::scientific);
 }
 
-int64_t XmlParseInt64(std::string_view text) {
+template <>
+int64_t XmlParseValue<int64_t>(std::string_view text) {
   const ScannedInteger s = ScanInteger(text);
   constexpr uint64_t kMaxPositive = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
   if (!s.negative)
@@ -110,21 +111,24 @@ int64_t XmlParseInt64(std::string_view text) {
   return -static_cast<int64_t>(s.magnitude);
 }
 
-int XmlParseInt(std::string_view text) {
-  const int64_t v = XmlParseInt64(text);
+template <>
+int XmlParseValue<int>(std::string_view text) {
+  const int64_t v = XmlParseValue<int64_t>(text);
   if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
   if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
   return static_cast<int>(v);
 }
 
-DWORD XmlParseUnsigned(std::string_view text) {
+template <>
+DWORD XmlParseValue<DWORD>(std::string_view text) {
   const ScannedInteger s = ScanInteger(text);
   if (s.magnitude > 0xFFFFFFFFu) return 0xFFFFFFFFu;
   const DWORD m = static_cast<DWORD>(s.magnitude);
   return s.negative ? static_cast<DWORD>(0u - m) : m;
 }
 
-double XmlParseDouble(std::string_view text) {
+template <>
+double XmlParseValue<double>(std::string_view text) {
   bool negative = false;
   const size_t i = SkipBlanksAndSign(text, negative);
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) return 0.0;
@@ -138,8 +142,9 @@ double XmlParseDouble(std::string_view text) {
   return negative ? -value : value;
 }
 
-float XmlParseFloat(std::string_view text) {
-  const double d = XmlParseDouble(text);
+template <>
+float XmlParseValue<float>(std::string_view text) {
+  const double d = XmlParseValue<double>(text);
   // Halfway between FLT_MAX and the next power of two rounds to infinity.
   constexpr double kFloatOverflow = 340282356779733661637539395458142568448.0;
   if (d >= kFloatOverflow) return std::numeric_limits<float>::infinity();

@@ -12,13 +12,25 @@
 
 #include "platform/pxtypes.h"
 
-std::string XmlFormatInt(int64_t value);
-std::string XmlFormatUnsigned(DWORD value);
-std::string XmlFormatFixed(double value);       // "%f"
-std::string XmlFormatScientific(double value);  // "%e"
+// The text a value is written as: "1"/"0", "%d", "%lld", "%f" (of the float
+// as a double), "%e", "%lu".
+std::string XmlValueText(bool value);
+std::string XmlValueText(int value);
+std::string XmlValueText(int64_t value);
+std::string XmlValueText(float value);
+std::string XmlValueText(double value);
+std::string XmlValueText(DWORD value);
 
-int XmlParseInt(std::string_view text);
-int64_t XmlParseInt64(std::string_view text);
-DWORD XmlParseUnsigned(std::string_view text);
-double XmlParseDouble(std::string_view text);
-float XmlParseFloat(std::string_view text);
+// The number a text reads as (T is int, int64_t, float, double or DWORD).
+template <typename T>
+T XmlParseValue(std::string_view text);
+template <>
+int XmlParseValue<int>(std::string_view text);
+template <>
+int64_t XmlParseValue<int64_t>(std::string_view text);
+template <>
+float XmlParseValue<float>(std::string_view text);
+template <>
+double XmlParseValue<double>(std::string_view text);
+template <>
+DWORD XmlParseValue<DWORD>(std::string_view text);

@@ -250,7 +250,7 @@ TEST(CXmlFiles, AReplacedFileKeepsItsPermissionsANewOneGetsTheUmasks) {
   ASSERT_TRUE(xml.Save(kept.c_str()));
   ASSERT_TRUE(xml.Save(dir.File("new.xml").c_str()));
   umask(oldMask);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(kept.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   ASSERT_EQ(stat(dir.File("new.xml").c_str(), &st), 0);
@@ -261,8 +261,9 @@ TEST(CXmlFiles, ExternalEntitiesAreNotReadAndEntityBombsAreRefused) {
   ScratchDir dir;
   WriteBytes(dir.File("secret.txt"), "secret");
   const std::string path = dir.File("ext.xml");
-  WriteBytes(path, "<!DOCTYPE r [<!ENTITY e SYSTEM \"secret.txt\"><!ENTITY i \"inner\">]>"
-                   "<r><a>&e;</a><b>&i;</b></r>");
+  WriteBytes(path,
+             "<!DOCTYPE r [<!ENTITY e SYSTEM \"secret.txt\"><!ENTITY i \"inner\">]>"
+             "<r><a>&e;</a><b>&i;</b></r>");
   CXml xml;
   ASSERT_TRUE(xml.Open(path.c_str()));
   CXmlNode root(xml.GetRoot());
@@ -308,7 +309,8 @@ TEST(CXmlEncoding, Gb2312TemplateIsReadEditedAndSavedInItsEncoding) {
   const std::string bytes = ReadBytes(out);
   EXPECT_TRUE(Contains(bytes, "<?xml version=\"1.0\" encoding=\"GB2312\"?>")) << bytes;
   EXPECT_TRUE(Contains(bytes, "tname=\"\xB5\xF7\xC9\xAB\xB0\xE5\""));
-  EXPECT_TRUE(Contains(bytes, "<tr>\xCA\xFD\xD7\xD6\xD3\xCD\xBB\xAD\x86\xB4&#128512;</tr>")) << bytes;
+  EXPECT_TRUE(Contains(bytes, "<tr>\xCA\xFD\xD7\xD6\xD3\xCD\xBB\xAD\x86\xB4&#128512;</tr>"))
+      << bytes;
 
   CXml back;
   ASSERT_TRUE(back.Open(out.c_str()));
@@ -350,8 +352,9 @@ TEST(CXmlEncoding, LoadedTextKeepsItsDeclaredEncodingForTheSave) {
   ASSERT_TRUE(xml.LoadXml("<?xml version=\"1.0\" encoding=\"GB2312\"?><a>数字油画</a>"));
   EXPECT_EQ(xml.GetRoot()->GetValue(""), "数字油画");
   ASSERT_TRUE(xml.Save(dir.File("gb.xml").c_str()));
-  EXPECT_EQ(ReadBytes(dir.File("gb.xml")),
-            "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<a>\xCA\xFD\xD7\xD6\xD3\xCD\xBB\xAD</a>\n");
+  EXPECT_EQ(
+      ReadBytes(dir.File("gb.xml")),
+      "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<a>\xCA\xFD\xD7\xD6\xD3\xCD\xBB\xAD</a>\n");
 
   ASSERT_TRUE(xml.LoadXml("<?xml version=\"1.0\" encoding=\"UTF-8\"?><svg></svg>"));
   ASSERT_TRUE(xml.Save(dir.File("s.svg").c_str()));

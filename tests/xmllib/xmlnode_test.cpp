@@ -321,7 +321,8 @@ TEST(CXmlNodeTree, InnerXmlIsTheContentOrTheWholeShortElement) {
   EXPECT_EQ(d.root.GetChild("a")->GetInnerXml(), "x<b>y</b>");
   EXPECT_EQ(d.root.GetChild("e")->GetInnerXml(), "<e/>");
   EXPECT_EQ(d.root.GetOuterXml(), "<r><a k=\"v\">x<b>y</b></a><e/></r>");
-  EXPECT_EQ(d.root.GetParent()->GetOuterXml(), "<?xml version=\"1.0\"?>\n" + d.root.GetOuterXml() + "\n");
+  EXPECT_EQ(d.root.GetParent()->GetOuterXml(),
+            "<?xml version=\"1.0\"?>\n" + d.root.GetOuterXml() + "\n");
 }
 
 TEST(CXmlNodeTree, RelativeSelectionsFromANode) {

@@ -37,7 +37,8 @@ TEST(CXmlNodes, ItemsByPositionInDocumentOrder) {
   TraceRecorder trace;
   EXPECT_TRUE(items.GetItem(3)->IsNull());
   EXPECT_TRUE(items.GetItem(-1)->IsNull());
-  EXPECT_EQ(trace.Count("CXmlNodes::GetItem failed:"), 0) << "outside the list is no item, not an error";
+  EXPECT_EQ(trace.Count("CXmlNodes::GetItem failed:"), 0)
+      << "outside the list is no item, not an error";
 }
 
 TEST(CXmlNodes, ItemsByExactQualifiedName) {
