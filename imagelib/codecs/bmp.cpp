@@ -66,19 +66,6 @@ void ParseInfoHeader(const BYTE* in, BITMAPINFOHEADER* h) {
   h->biClrImportant = Le32(in + 36);
 }
 
-int BitCount16(DWORD mask) {
-  int n = 0;
-  for (int i = 0; i < 16; ++i) n += (mask >> i) & 1;
-  return n;
-}
-
-// The 16-bit conversion shifts by 8 - nr, nr + ng - 8 and nr + ng + nb - 8;
-// masks for which one of them would be negative cannot be converted.
-bool Masks16Usable(DWORD r, DWORD g, DWORD b) {
-  const int nr = BitCount16(r), ng = BitCount16(g), nb = BitCount16(b);
-  return nr <= 8 && nr + ng >= 8 && nr + ng + nb >= 8;
-}
-
 int DpiFromPelsPerMeter(LONG ppm) {
   return static_cast<int>(std::floor(static_cast<double>(ppm) * 254.0 / 10000.0 + 0.5));
 }
@@ -288,8 +275,8 @@ bool PxImageBMP::Decode(PxFile* hFile) {
     return true;
   }
 
+  // Create clears the pixels, which short data leaves as they are.
   if (!Create(width, height, bitCount, PX_TYPE_BMP)) return false;  // Create's text stays
-  Clear(0);
   SetXDPI(DpiFromPelsPerMeter(bih.biXPelsPerMeter));
   SetYDPI(DpiFromPelsPerMeter(bih.biYPelsPerMeter));
 
@@ -370,10 +357,7 @@ bool PxImageBMP::Decode(PxFile* hFile) {
       break;
     case 16: {
       DWORD masks[3] = {0x7C00, 0x03E0, 0x001F};
-      if (compression == BI_BITFIELDS) {
-        if (!readMasks(masks)) return fail("Error reading BMP info");
-        if (!Masks16Usable(masks[0], masks[1], masks[2])) return fail("unknown compression");
-      }
+      if (compression == BI_BITFIELDS && !readMasks(masks)) return fail("Error reading BMP info");
       const size_t n = static_cast<size_t>(height) * ((width + 1) / 2) * 4;
       if (seekData()) hFile->Read(GetBits(0), 1, static_cast<unsigned>(n));
       BitfieldsToRGB(GetBits(0), masks[0], masks[1], masks[2], 16);
