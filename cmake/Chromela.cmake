@@ -25,8 +25,14 @@ function(chromela_add_test folder)
   if(T_LABEL STREQUAL "gui")
     set_target_properties(${_name} PROPERTIES AUTOMOC ON AUTORCC ON)
   endif()
+  set(_env "CHROMELA_TESTDATA=${PROJECT_BINARY_DIR}/testdata;CHROMELA_SOURCE=${PROJECT_SOURCE_DIR};QT_QPA_PLATFORM=offscreen")
+  # Suites named FuzzSmoke* (damaged files under a deadline) get their own label.
   gtest_discover_tests(${_name}
-    PROPERTIES LABELS ${T_LABEL}
-               ENVIRONMENT "CHROMELA_TESTDATA=${PROJECT_BINARY_DIR}/testdata;CHROMELA_SOURCE=${PROJECT_SOURCE_DIR};QT_QPA_PLATFORM=offscreen"
+    TEST_FILTER "-FuzzSmoke*"
+    PROPERTIES LABELS ${T_LABEL} ENVIRONMENT "${_env}"
+    DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${_name}
+    TEST_FILTER "FuzzSmoke*"
+    PROPERTIES LABELS fuzz-smoke ENVIRONMENT "${_env}"
     DISCOVERY_TIMEOUT 60)
 endfunction()
