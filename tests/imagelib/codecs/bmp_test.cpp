@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imagelib/core/pxfile.h"
@@ -269,15 +270,28 @@ TEST(BmpDecode, ColourCountLargerThanThePalette) {
 
 // ---------------------------------------------------------- run lengths
 
-TEST(BmpDecode, Rle8StaysInsideThePicture) {
+// A 4 x 3 run-length picture with a one-entry table.
+BmpSpec RleSpec(uint16_t bitCount, std::vector<BYTE> data) {
   BmpSpec s;
   s.width = 4;
   s.height = 3;
-  s.bitCount = 8;
-  s.compression = 1;
+  s.bitCount = bitCount;
+  s.compression = bitCount == 8 ? 1 : 2;
   s.clrUsed = 1;
   s.table = {0, 0, 0, 0};
-  s.data = {
+  s.data = std::move(data);
+  return s;
+}
+
+// want[y][x], rows bottom first.
+void ExpectIndices(const PxImage& img, const std::vector<std::vector<BYTE>>& want) {
+  for (size_t y = 0; y < want.size(); ++y)
+    for (size_t x = 0; x < want[y].size(); ++x)
+      EXPECT_EQ(img.GetPixelIndex(LONG(x), LONG(y)), want[y][x]) << x << "," << y;
+}
+
+TEST(BmpDecode, Rle8StaysInsideThePicture) {
+  const BmpSpec s = RleSpec(8, {
       6, 7,                    // run longer than the row: stops at its end
       0, 0,                    // end of line
       0, 3, 1, 2, 3, 0,        // odd absolute run with its pad byte
@@ -288,23 +302,14 @@ TEST(BmpDecode, Rle8StaysInsideThePicture) {
       0, 2, 0, 9,              // delta far above the picture
       255, 1, 0, 3, 1, 1, 1, 0,
       0, 1,
-  };
+  });
   PxImage img;
   ASSERT_TRUE(DecodeBmp(MakeBmp(s), img)) << img.GetLastError();
-  const std::vector<std::vector<BYTE>> want = {{7, 7, 7, 7}, {1, 2, 3, 0}, {0, 0, 4, 5}};
-  for (LONG y = 0; y < 3; ++y)
-    for (LONG x = 0; x < 4; ++x) EXPECT_EQ(img.GetPixelIndex(x, y), want[y][x]) << x << "," << y;
+  ExpectIndices(img, {{7, 7, 7, 7}, {1, 2, 3, 0}, {0, 0, 4, 5}});
 }
 
 TEST(BmpDecode, Rle4) {
-  BmpSpec s;
-  s.width = 4;
-  s.height = 3;
-  s.bitCount = 4;
-  s.compression = 2;
-  s.clrUsed = 1;
-  s.table = {0, 0, 0, 0};
-  s.data = {
+  const BmpSpec s = RleSpec(4, {
       3, 0x12,           // 1, 2, 1
       0, 0,              // row 1
       0, 3, 0x34, 0x50,  // absolute 3, 4, 5: two bytes, no pad
@@ -313,26 +318,18 @@ TEST(BmpDecode, Rle4) {
       0, 0, 0, 0, 0, 0,  // rows beyond the picture
       9, 0xCD,
       0, 1,
-  };
+  });
   PxImage img;
   ASSERT_TRUE(DecodeBmp(MakeBmp(s), img)) << img.GetLastError();
-  const std::vector<std::vector<BYTE>> want = {{1, 2, 1, 0}, {3, 4, 5, 0}, {10, 11, 10, 11}};
-  for (LONG y = 0; y < 3; ++y)
-    for (LONG x = 0; x < 4; ++x) EXPECT_EQ(img.GetPixelIndex(x, y), want[y][x]) << x << "," << y;
+  ExpectIndices(img, {{1, 2, 1, 0}, {3, 4, 5, 0}, {10, 11, 10, 11}});
 }
 
 TEST(BmpDecode, TruncatedRunLengthDataEndsCleanly) {
-  BmpSpec s;
-  s.width = 8;
-  s.height = 8;
-  s.bitCount = 8;
-  s.compression = 1;
-  s.clrUsed = 1;
-  s.table = {0, 0, 0, 0};
-  for (std::vector<BYTE> data : {std::vector<BYTE>{0}, {0, 2, 1}, {0, 40, 1, 2}, {5}}) {
-    s.data = data;
-    PxImage img;
-    EXPECT_TRUE(DecodeBmp(MakeBmp(s), img));
+  for (uint16_t bits : {4, 8}) {
+    for (std::vector<BYTE> data : {std::vector<BYTE>{0}, {0, 2, 1}, {0, 40, 1, 2}, {5}, {0, 3, 0x12}}) {
+      PxImage img;
+      EXPECT_TRUE(DecodeBmp(MakeBmp(RleSpec(bits, data)), img));
+    }
   }
 }
 
