@@ -283,6 +283,15 @@ class PxImage {
   bool IncreaseBpp(DWORD nbit);
   bool Dither(LONG method = 0);
 
+ protected:
+  // CopyInfo from this picture and Create: the start of every result built
+  // beside this picture. Unlike a bare Create it keeps this picture's
+  // resolution in the header. False when this picture is an alias (text in
+  // this picture, naming `who`) or the creation fails (text in `result`).
+  bool CreateBeside(PxImage& result, DWORD bpp, const char* who);
+
+ public:
+
   // Point operations.
   bool Light(LONG brightness, LONG contrast = 0);
   bool Lut(const BYTE* lut);
