@@ -18,12 +18,6 @@ using testsupport::MakeBmp;
 
 namespace {
 
-// Reaches the alpha plane of any picture, present or not.
-class AlphaAccess : public PxImage {
- public:
-  static BYTE*& Of(PxImage& p) { return p.*(&AlphaAccess::m_Alpha); }
-};
-
 bool DecodeBmp(const std::vector<BYTE>& bytes, PxImage& img) {
   return img.Decode(const_cast<BYTE*>(bytes.data()), DWORD(bytes.size()), PX_TYPE_BMP);
 }
@@ -176,23 +170,23 @@ TEST(BmpDecode, ThirtyTwoBitAlphaRules) {
   s.data = {1, 2, 3, 0, 4, 5, 6, 0};
   PxImage opaque;
   ASSERT_TRUE(DecodeBmp(MakeBmp(s), opaque));
-  ASSERT_NE(AlphaAccess::Of(opaque), nullptr);
-  EXPECT_EQ(AlphaAccess::Of(opaque)[0], 255);  // every fourth byte 0: opaque
-  EXPECT_EQ(AlphaAccess::Of(opaque)[1], 255);
+  ASSERT_TRUE(opaque.AlphaIsValid());
+  EXPECT_EQ(opaque.AlphaGetStrict(0, 0), 255);  // every fourth byte 0: opaque
+  EXPECT_EQ(opaque.AlphaGetStrict(1, 0), 255);
   EXPECT_EQ(opaque.GetPixelColor(1, 0, false).rgbRed, 6);
 
   s.data = {1, 2, 3, 0, 4, 5, 6, 128};
   PxImage mixed;
   ASSERT_TRUE(DecodeBmp(MakeBmp(s), mixed));
-  ASSERT_NE(AlphaAccess::Of(mixed), nullptr);
-  EXPECT_EQ(AlphaAccess::Of(mixed)[0], 0);
-  EXPECT_EQ(AlphaAccess::Of(mixed)[1], 128);
+  ASSERT_TRUE(mixed.AlphaIsValid());
+  EXPECT_EQ(mixed.AlphaGetStrict(0, 0), 0);
+  EXPECT_EQ(mixed.AlphaGetStrict(1, 0), 128);
 
   s.compression = 3;
   s.masks = {0x00FF0000, 0x0000FF00, 0x000000FF};
   PxImage masked;
   ASSERT_TRUE(DecodeBmp(MakeBmp(s), masked));
-  EXPECT_EQ(AlphaAccess::Of(masked), nullptr);
+  EXPECT_FALSE(masked.AlphaIsValid());
   EXPECT_EQ(masked.GetPixelColor(0, 0, false).rgbGreen, 2);
 
   // Top-down: the alpha rows turn with the pixels.
@@ -204,8 +198,8 @@ TEST(BmpDecode, ThirtyTwoBitAlphaRules) {
   PxImage flipped;
   ASSERT_TRUE(DecodeBmp(MakeBmp(t), flipped));
   EXPECT_EQ(Blue(flipped, 0, 1), 1);
-  EXPECT_EQ(AlphaAccess::Of(flipped)[1], 10);  // row 1 (top)
-  EXPECT_EQ(AlphaAccess::Of(flipped)[0], 20);
+  EXPECT_EQ(flipped.AlphaGetStrict(0, 1), 10);  // top
+  EXPECT_EQ(flipped.AlphaGetStrict(0, 0), 20);
 }
 
 TEST(BmpDecode, SixteenBit) {
@@ -440,19 +434,18 @@ TEST(BmpEncode, TrueColourAndAlphaRoundTrip) {
   EXPECT_EQ(plain.size(), 14u + 40 + 12 * 2);
   PxImage back;
   ASSERT_TRUE(DecodeBmp(plain, back));
-  EXPECT_EQ(AlphaAccess::Of(back), nullptr);
+  EXPECT_FALSE(back.AlphaIsValid());
 
-  BYTE*& alpha = AlphaAccess::Of(img);
-  alpha = static_cast<BYTE*>(std::malloc(6));
+  ASSERT_TRUE(img.AlphaCreate());
   const BYTE levels[6] = {0, 40, 80, 120, 160, 255};
-  std::memcpy(alpha, levels, 6);
+  std::memcpy(img.AlphaGetPointer(0, 0), levels, 6);
   const std::vector<BYTE> rgba = EncodeBmp(img);
   EXPECT_EQ(rgba.size(), 14u + 40 + 4 * 6);
   EXPECT_EQ(Le32At(rgba, 2), rgba.size());
   EXPECT_EQ(rgba[14 + 14], 32);  // bit count
   ASSERT_TRUE(DecodeBmp(rgba, back));
-  ASSERT_NE(AlphaAccess::Of(back), nullptr);
-  EXPECT_EQ(0, std::memcmp(AlphaAccess::Of(back), levels, 6));
+  ASSERT_TRUE(back.AlphaIsValid());
+  EXPECT_EQ(0, std::memcmp(back.AlphaGetPointer(0, 0), levels, 6));
   for (LONG y = 0; y < 2; ++y)
     for (LONG x = 0; x < 3; ++x) {
       const RGBQUAD a = img.GetPixelColor(x, y, false), b = back.GetPixelColor(x, y, false);
@@ -476,7 +469,7 @@ class ShortFile : public PxMemFile {
 TEST(BmpEncode, EveryWriteIsChecked) {
   PxImage pal(4, 4, 8, 0);
   PxImage rgba(4, 4, 24, 0);
-  AlphaAccess::Of(rgba) = static_cast<BYTE*>(std::calloc(16, 1));
+  ASSERT_TRUE(rgba.AlphaCreate());
   for (PxImage* img : {&pal, &rgba}) {
     for (long room : {0L, 30L, 60L}) {
       ShortFile f(room);
