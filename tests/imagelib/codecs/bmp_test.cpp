@@ -13,7 +13,7 @@
 #include "support/bmpfixture.h"
 #include "support/testdata.h"
 
-using testsupport::BmpSpec;
+using testsupport::BmpLayout;
 using testsupport::MakeBmp;
 
 namespace {
@@ -33,7 +33,7 @@ BYTE Blue(const PxImage& img, LONG x, LONG y) { return img.GetPixelColor(x, y, f
 // ------------------------------------------------------------ header forms
 
 TEST(BmpDecode, BareBitmapWithoutFileHeader) {
-  BmpSpec s;
+  BmpLayout s;
   s.fileHeader = false;
   s.bitCount = 8;
   s.clrUsed = 2;
@@ -50,7 +50,7 @@ TEST(BmpDecode, BareBitmapWithoutFileHeader) {
 }
 
 TEST(BmpDecode, NegativeHeightIsTopDown) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 1;
   s.height = -2;
   s.data = {1, 2, 3, 0, 4, 5, 6, 0};
@@ -62,7 +62,7 @@ TEST(BmpDecode, NegativeHeightIsTopDown) {
 }
 
 TEST(BmpDecode, CoreHeaderWithThreeByteTable) {
-  BmpSpec s;
+  BmpLayout s;
   s.headerSize = 12;
   s.width = 2;
   s.height = 1;
@@ -82,7 +82,7 @@ TEST(BmpDecode, CoreHeaderWithThreeByteTable) {
 // The headers of today's writers: masks inside the header, table after it.
 TEST(BmpDecode, LargerInfoHeaders) {
   for (uint32_t size : {52u, 56u, 108u, 124u}) {
-    BmpSpec rgbx;
+    BmpLayout rgbx;
     rgbx.headerSize = size;
     rgbx.width = 1;
     rgbx.height = 1;
@@ -97,7 +97,7 @@ TEST(BmpDecode, LargerInfoHeaders) {
     EXPECT_EQ(c.rgbGreen, 20) << size;
     EXPECT_EQ(c.rgbRed, 10) << size;
 
-    BmpSpec pal;
+    BmpLayout pal;
     pal.headerSize = size;
     pal.width = 3;
     pal.height = 1;
@@ -118,7 +118,7 @@ TEST(BmpDecode, LargerInfoHeaders) {
 }
 
 TEST(BmpDecode, Header64SkipsItsTail) {
-  BmpSpec s;
+  BmpLayout s;
   s.fileHeader = false;
   s.headerSize = 64;
   s.width = 1;
@@ -133,7 +133,7 @@ TEST(BmpDecode, Header64SkipsItsTail) {
 }
 
 TEST(BmpDecode, DataOffsetCountsFromTheFileHeader) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 1;
   s.height = 1;
   s.gap = 6;
@@ -150,7 +150,7 @@ TEST(BmpDecode, DataOffsetCountsFromTheFileHeader) {
 }
 
 TEST(BmpDecode, Resolution) {
-  BmpSpec s;
+  BmpLayout s;
   s.xPelsPerMeter = 2835;
   s.yPelsPerMeter = 0;
   s.data.assign(16, 0);
@@ -163,7 +163,7 @@ TEST(BmpDecode, Resolution) {
 // ------------------------------------------------------------- depths
 
 TEST(BmpDecode, ThirtyTwoBitAlphaRules) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 2;
   s.height = 1;
   s.bitCount = 32;
@@ -190,7 +190,7 @@ TEST(BmpDecode, ThirtyTwoBitAlphaRules) {
   EXPECT_EQ(masked.GetPixelColor(0, 0, false).rgbGreen, 2);
 
   // Top-down: the alpha rows turn with the pixels.
-  BmpSpec t;
+  BmpLayout t;
   t.width = 1;
   t.height = -2;
   t.bitCount = 32;
@@ -203,7 +203,7 @@ TEST(BmpDecode, ThirtyTwoBitAlphaRules) {
 }
 
 TEST(BmpDecode, SixteenBit) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 2;
   s.height = 1;
   s.bitCount = 16;
@@ -228,7 +228,7 @@ TEST(BmpDecode, SixteenBit) {
 }
 
 TEST(BmpDecode, TwoBitGivesClearedFourBitPicture) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 3;
   s.height = 1;
   s.bitCount = 2;
@@ -246,7 +246,7 @@ TEST(BmpDecode, ColourCountLargerThanThePalette) {
   std::vector<BYTE> table;
   for (int i = 0; i < 300; ++i) table.insert(table.end(), {BYTE(i), BYTE(i), BYTE(i), 0});
   for (bool fileHeader : {true, false}) {
-    BmpSpec s;
+    BmpLayout s;
     s.fileHeader = fileHeader;
     s.width = 2;
     s.height = 1;
@@ -265,8 +265,8 @@ TEST(BmpDecode, ColourCountLargerThanThePalette) {
 // ---------------------------------------------------------- run lengths
 
 // A 4 x 3 run-length picture with a one-entry table.
-BmpSpec RleSpec(uint16_t bitCount, std::vector<BYTE> data) {
-  BmpSpec s;
+BmpLayout RleLayout(uint16_t bitCount, std::vector<BYTE> data) {
+  BmpLayout s;
   s.width = 4;
   s.height = 3;
   s.bitCount = bitCount;
@@ -285,7 +285,7 @@ void ExpectIndices(const PxImage& img, const std::vector<std::vector<BYTE>>& wan
 }
 
 TEST(BmpDecode, Rle8StaysInsideThePicture) {
-  const BmpSpec s = RleSpec(8, {
+  const BmpLayout s = RleLayout(8, {
       6, 7,                    // run longer than the row: stops at its end
       0, 0,                    // end of line
       0, 3, 1, 2, 3, 0,        // odd absolute run with its pad byte
@@ -303,7 +303,7 @@ TEST(BmpDecode, Rle8StaysInsideThePicture) {
 }
 
 TEST(BmpDecode, Rle4) {
-  const BmpSpec s = RleSpec(4, {
+  const BmpLayout s = RleLayout(4, {
       3, 0x12,           // 1, 2, 1
       0, 0,              // row 1
       0, 3, 0x34, 0x50,  // absolute 3, 4, 5: two bytes, no pad
@@ -322,7 +322,7 @@ TEST(BmpDecode, TruncatedRunLengthDataEndsCleanly) {
   for (uint16_t bits : {4, 8}) {
     for (std::vector<BYTE> data : {std::vector<BYTE>{0}, {0, 2, 1}, {0, 40, 1, 2}, {5}, {0, 3, 0x12}}) {
       PxImage img;
-      EXPECT_TRUE(DecodeBmp(MakeBmp(RleSpec(bits, data)), img));
+      EXPECT_TRUE(DecodeBmp(MakeBmp(RleLayout(bits, data)), img));
     }
   }
 }
@@ -332,33 +332,33 @@ TEST(BmpDecode, TruncatedRunLengthDataEndsCleanly) {
 TEST(BmpDecode, ErrorTexts) {
   struct Case {
     const char* name;
-    BmpSpec spec;
+    BmpLayout layout;
     const char* text;
   };
   auto with = [](auto change) {
-    BmpSpec s;
+    BmpLayout s;
     s.data.assign(16, 0);
     change(s);
     return s;
   };
   const Case cases[] = {
-      {"24-bit RLE", with([](BmpSpec& s) { s.compression = 1; }), "unknown compression"},
-      {"32-bit RLE4", with([](BmpSpec& s) { s.bitCount = 32, s.compression = 2; }), "unknown compression"},
-      {"8-bit JPEG", with([](BmpSpec& s) { s.bitCount = 8, s.compression = 4; }),
+      {"24-bit RLE", with([](BmpLayout& s) { s.compression = 1; }), "unknown compression"},
+      {"32-bit RLE4", with([](BmpLayout& s) { s.bitCount = 32, s.compression = 2; }), "unknown compression"},
+      {"8-bit JPEG", with([](BmpLayout& s) { s.bitCount = 8, s.compression = 4; }),
        "compression type not supported"},
-      {"header 20", with([](BmpSpec& s) { s.headerSize = 20; }), "Error reading BMP info"},
-      {"header 48 without image size", with([](BmpSpec& s) { s.headerSize = 48; }),
+      {"header 20", with([](BmpLayout& s) { s.headerSize = 20; }), "Error reading BMP info"},
+      {"header 48 without image size", with([](BmpLayout& s) { s.headerSize = 48; }),
        "Error reading BMP info"},
-      {"negative width", with([](BmpSpec& s) { s.width = -2; }), "Error reading BMP info"},
-      {"height INT_MIN", with([](BmpSpec& s) { s.height = INT32_MIN; }), "Error reading BMP info"},
-      {"width 0", with([](BmpSpec& s) { s.width = 0; }),
+      {"negative width", with([](BmpLayout& s) { s.width = -2; }), "Error reading BMP info"},
+      {"height INT_MIN", with([](BmpLayout& s) { s.height = INT32_MIN; }), "Error reading BMP info"},
+      {"width 0", with([](BmpLayout& s) { s.width = 0; }),
        "PxImage::Create : width and height must be greater than zero"},
-      {"huge", with([](BmpSpec& s) { s.width = 40000, s.height = 40000; }),
+      {"huge", with([](BmpLayout& s) { s.width = 40000, s.height = 40000; }),
        "PXIMAGE_MAX_MEMORY exceeded"},
   };
   for (const Case& c : cases) {
     PxImage img;
-    EXPECT_FALSE(DecodeBmp(MakeBmp(c.spec), img)) << c.name;
+    EXPECT_FALSE(DecodeBmp(MakeBmp(c.layout), img)) << c.name;
     EXPECT_STREQ(img.GetLastError(), c.text) << c.name;
   }
   PxImage img;
@@ -367,7 +367,7 @@ TEST(BmpDecode, ErrorTexts) {
 }
 
 TEST(BmpDecode, DimensionsOnlyAndCancel) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 5;
   s.height = -3;
   const std::vector<BYTE> bytes = MakeBmp(s);
