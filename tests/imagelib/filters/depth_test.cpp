@@ -120,22 +120,26 @@ TEST(DecreaseBpp, ExactColoursAreNotDithered) {
 }
 
 TEST(DecreaseBpp, DiffusionSharesAreSevenTwoFourOne) {
-  // The pixel at (1, 0) maps 100 -> 96 (error +4) or 92 -> 96 (error -4); every
-  // other pixel is exact, so the neighbours show the shares they received.
+  // The pixel at (1, 0) falls into a hole of the grey ramp and maps onto the
+  // grey `to`; every other pixel is exact, so the neighbours show the shares
+  // they received.
   struct Case {
     BYTE level;
-    int holeFrom, holeTo;        // palette entries that hold (96, 96, 96)
+    int holeFrom, holeTo;        // palette entries that hold the grey `to`
+    BYTE to;
     std::vector<BYTE> expected;  // indices, rows from 0, columns from 0
   };
   const Case cases[] = {
       // +4*7/16 = 1, +4*2/16 = 0, +4*4/16 = 1, +4/16 = 0
-      {100, 97, 104, {50, 96, 51, 50, 51, 50}},
+      {100, 97, 104, 96, {50, 96, 51, 50, 51, 50}},
       // -1, 0, -1, 0: truncation toward zero; the first (96, 96, 96) is entry 88
-      {92, 88, 95, {50, 88, 49, 50, 49, 50}},
+      {92, 88, 95, 96, {50, 88, 49, 50, 49, 50}},
+      // +32: 14, 4, 8, 2 (not the 14, 6, 10, 2 of Floyd-Steinberg)
+      {200, 169, 232, 168, {50, 168, 64, 54, 58, 52}},
   };
   for (const Case& c : cases) {
     PxImage p = GreyRgb({{50, c.level, 50}, {50, 50, 50}});
-    const std::array<RGBQUAD, 256> pal = RampWithHole(c.holeFrom, c.holeTo, 96);
+    const std::array<RGBQUAD, 256> pal = RampWithHole(c.holeFrom, c.holeTo, c.to);
     ASSERT_TRUE(p.DecreaseBpp(8, true, pal, 256));
     EXPECT_EQ(Indices(p), c.expected) << int(c.level);
   }
