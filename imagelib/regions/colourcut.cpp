@@ -289,6 +289,9 @@ bool PxImage::Cutout_Mox(PxImage* src, int minSize, int edgeFidelity, int colour
   if (!pxfilter::CopyMade(*src, work, "Cutout_Mox") || report.Stopped()) return false;
   if (!SurfaceBlurInto(*src, work, 3.0f, 20, report)) return false;
 
+  // The reduction keeps a picture's depth when it is already 8 bits but cannot
+  // raise one: a 1- or 4-bit picture goes to 8 bits first, indices unchanged.
+  if (work.GetBpp() < 8) work.IncreaseBpp(8);
   {
     StepRelay relay(*src, work, kCutBlurEnd, 100);
     if (palette)

@@ -65,6 +65,9 @@ PxImage ReferenceSurfaceBlur(const PxImage& in, float radius, int threshold) {
   return out;
 }
 
+const RGBQUAD kFourColours[4] = {
+    {0, 0, 0, 0}, {0, 0, 255, 0}, {255, 0, 0, 0}, {255, 255, 255, 0}};
+
 }  // namespace
 
 TEST(SurfaceBlur, ThreadedBlurMatchesThePlainLoopByteForByte) {
@@ -201,6 +204,20 @@ TEST(ColourCut, EightBitSourceWithFewImportantColoursKeepsItsPalette) {
   for (int i = 0; i < 256; ++i) EXPECT_TRUE(SameQuad(src.GetPalette()[i], palette[i])) << i;
   EXPECT_EQ(src.GetPixelIndex(0, 0), 0);
   EXPECT_EQ(src.GetPixelIndex(5, 3), 1);
+}
+
+TEST(ColourCut, FourBitSourceComesBackAsEightBits) {
+  for (const RGBQUAD* palette : {static_cast<const RGBQUAD*>(nullptr), kFourColours}) {
+    PxImage src(10, 6, 4, 0);
+    src.SetStandardPalette();
+    for (LONG y = 0; y < 6; ++y)
+      for (LONG x = 0; x < 10; ++x) src.SetPixelIndex(x, y, BYTE(x < 5 ? 9 : 12));
+    ASSERT_TRUE(src.Cutout_Mox(&src, 10, 0, 4, palette));
+    EXPECT_EQ(src.GetBpp(), 8u);
+    EXPECT_EQ(src.GetPaletteUsedClrCount(), 4u);
+    EXPECT_TRUE(SameQuad(src.GetPixelColor(0, 0, false), RGBQUAD{0, 0, 255, 0}));
+    EXPECT_TRUE(SameQuad(src.GetPixelColor(9, 5, false), RGBQUAD{255, 0, 0, 0}));
+  }
 }
 
 TEST(ColourCut, EscapeSetBeforeTheCutChangesNothing) {
