@@ -287,6 +287,30 @@ TEST(AreaDepartment, RawChainsAreClosedWalksOnTheRegionsEdge) {
   }
 }
 
+TEST(AreaDepartment, WalkGoingRoundInCirclesEndsAtTheMoveCap) {
+  // The walk from (5, 1) of the large region of 1s circles the hole at
+  // (3, 1) for ever: it never meets its start and keeps finding new pixels
+  // often enough. The cap of 16 moves per pixel plus 16 closes it.
+  PxImage pic = FromRows({"101011", "111111", "000001", "011111", "011011", "101111"});
+  ASSERT_TRUE(pic.AreaDepartment());
+  const auto areas = Areas(pic);
+  ASSERT_EQ(areas.size(), 2u);
+  PxArea* big = areas[1];
+  const size_t pixels = big->GetAreaPtList().size() - big->GetEdgePoints().size();
+  ASSERT_EQ(pixels, 24u);
+  size_t capped = 0;
+  for (const PxEdgeChain& chain : big->GetEdgeList()) {
+    if (chain.size() != 16 * pixels + 16 + 2) continue;
+    ++capped;
+    EXPECT_EQ(chain.front().x, 5);
+    EXPECT_EQ(chain.front().y, 1);
+    EXPECT_EQ(chain.back().x, 5);
+    EXPECT_EQ(chain.back().y, 1);
+  }
+  EXPECT_EQ(capped, 1u);
+  EXPECT_TRUE(pic.GetAreaPath());
+}
+
 TEST(AreaDepartment, LabelSearchMatchesTheLiteralSquareScan) {
   // AreaCenter called on its own scans every square; inside a split it uses
   // the square map. Both must place every label alike.

@@ -49,9 +49,10 @@ inline PxImage FromRows(const std::vector<std::string>& rows) {
 
 // Smooth colour areas: Voronoi cells of random seeds, each with one of
 // `colours` colours, their borders roughened by a little noise.
-inline PxImage BlobPicture(LONG w, LONG h, int cells, int colours, uint32_t seed) {
+inline PxImage BlobPicture(LONG w, LONG h, int cells, int colours, uint32_t seed,
+                           double roughness = 1.5) {
   std::mt19937 rng(seed);
-  std::uniform_real_distribution<double> ux(0, w), uy(0, h), jitter(-1.5, 1.5);
+  std::uniform_real_distribution<double> ux(0, w), uy(0, h), jitter(-roughness, roughness);
   std::uniform_int_distribution<int> pick(0, colours - 1);
   struct Cell {
     double x, y;
