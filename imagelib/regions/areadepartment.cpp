@@ -236,6 +236,7 @@ void TraceEdges(const PxImage& pic, DWORD* labels, PxArea& area, SplitWork& work
       if ((cur.x == start.x && cur.y == start.y) || back == dir || back == (dir + 3) % 8)
         end = true;
       if (++moves >= moveCap) end = true;
+      if (moves % kEscapeStride == 0 && pic.GetEscape()) return;
       if (end) break;
       dir = (dir + 6) % 8;
       failures = 0;
@@ -293,6 +294,13 @@ bool PxImage::AreaDepartment(PxImage* source) {
     work.squares = squareMap.data();
     std::vector<POINT> points, edges;
     std::vector<std::unique_ptr<PxArea>> kept;
+    // One bit per labelled pixel, column by column: the scan goes down the
+    // columns, which the row-major label map serves badly.
+    std::vector<uint64_t> taken((count + 63) / 64, 0);
+    auto take = [&](LONG x, LONG y) {
+      const size_t bit = size_t(x) * size_t(g.h) + size_t(y);
+      taken[bit >> 6] |= uint64_t(1) << (bit & 63);
+    };
 
     for (LONG x = 0; x < g.w; ++x) {
       SetProgress(LONG(10 + int64_t(x) * 90 / g.w));
@@ -301,7 +309,8 @@ bool PxImage::AreaDepartment(PxImage* source) {
         return false;
       }
       for (LONG y = 0; y < g.h; ++y) {
-        if (labels[g.At(x, y)] != 0) continue;
+        const size_t bit = size_t(x) * size_t(g.h) + size_t(y);
+        if ((taken[bit >> 6] >> (bit & 63)) & 1) continue;
 
         auto area = std::make_unique<PxArea>();
         // An index whose three label values would run through 0 is skipped.
@@ -318,6 +327,7 @@ bool PxImage::AreaDepartment(PxImage* source) {
         queue.push_back({x, y});
         points.push_back({x, y});
         labels[g.At(x, y)] = i;
+        take(x, y);
         for (size_t head = 0; head < queue.size(); ++head) {
           if (head % kEscapeStride == kEscapeStride - 1 && GetEscape()) {
             SetLastError("Cancelled");
@@ -336,6 +346,7 @@ bool PxImage::AreaDepartment(PxImage* source) {
             } else if (label == 0 && keys.At(n.x, n.y) == seedKey) {
               ++same;
               label = i;
+              take(n.x, n.y);
               queue.push_back(n);
               points.push_back(n);
             }
