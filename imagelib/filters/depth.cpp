@@ -23,45 +23,84 @@ DWORD SearchedEntries(const PxImage& p) {
   return important ? std::min(n, important) : n;
 }
 
-// The nearest palette entry exactly as PxImage::GetNearestIndex finds it (least
-// squared RGB distance, the first of equal distances, an exact match ends the
-// search), remembering the answers for the colours seen lately.
+// The nearest palette entry exactly as PxImage::GetNearestIndex finds it: the
+// least squared RGB distance, and of equal distances the first entry (so an
+// exact match is the first entry of that colour). The entries are searched in
+// green order outward from the colour's green, stopping once the green
+// difference alone exceeds the best distance; recent answers are remembered.
 class NearestEntry {
  public:
-  NearestEntry(const RGBQUAD* pal, DWORD searched) : m_Pal(pal), m_Count(searched) {}
+  NearestEntry(const RGBQUAD* pal, DWORD searched)
+      : m_Count(pal ? std::min<DWORD>(searched, 256) : 0) {
+    std::array<BYTE, 256> order{};
+    for (DWORD i = 0; i < m_Count; ++i) order[i] = static_cast<BYTE>(i);
+    std::stable_sort(order.begin(), order.begin() + m_Count,
+                     [pal](BYTE a, BYTE b) { return pal[a].rgbGreen < pal[b].rgbGreen; });
+    for (DWORD k = 0; k < m_Count; ++k) {
+      m_Index[k] = order[k];
+      m_Entry[k] = pal[order[k]];
+    }
+  }
 
   BYTE Find(RGBQUAD c) {
     // 0 marks an empty slot, so keys start at 1.
     const uint32_t key = ((uint32_t(c.rgbRed) << 16) | (uint32_t(c.rgbGreen) << 8) | c.rgbBlue) + 1;
     const size_t slot = (key * 2654435761u) >> (32 - kSlotBits);
-    if (m_Key[slot] == key) return m_Index[slot];
-    long best = 200000;
-    DWORD bestIndex = 0;
-    for (DWORD i = 0; i < m_Count; ++i) {
-      const long db = long(m_Pal[i].rgbBlue) - c.rgbBlue;
-      const long dg = long(m_Pal[i].rgbGreen) - c.rgbGreen;
-      const long dr = long(m_Pal[i].rgbRed) - c.rgbRed;
-      const long d = db * db + dg * dg + dr * dr;
-      if (d == 0) {
-        bestIndex = i;
-        break;
-      }
-      if (d < best) {
+    if (m_CacheKey[slot] == key) return m_CacheIndex[slot];
+
+    int best = 200000;
+    int bestIndex = 0;
+    auto consider = [&](DWORD k) {
+      const int db = int(m_Entry[k].rgbBlue) - c.rgbBlue;
+      const int dg = int(m_Entry[k].rgbGreen) - c.rgbGreen;
+      const int dr = int(m_Entry[k].rgbRed) - c.rgbRed;
+      const int d = db * db + dg * dg + dr * dr;
+      if (d < best || (d == best && m_Index[k] < bestIndex)) {
         best = d;
-        bestIndex = i;
+        bestIndex = m_Index[k];
+      }
+    };
+    // Entries further along in green order are at least this far away.
+    auto beyond = [&](DWORD k) {
+      const int dg = int(m_Entry[k].rgbGreen) - c.rgbGreen;
+      return dg * dg > best;
+    };
+    const auto byGreen = [](const RGBQUAD& e, const RGBQUAD& v) { return e.rgbGreen < v.rgbGreen; };
+    const DWORD start =
+        DWORD(std::lower_bound(m_Entry.begin(), m_Entry.begin() + m_Count, c, byGreen) -
+              m_Entry.begin());
+    DWORD up = start, down = start;
+    bool goUp = up < m_Count, goDown = down > 0;
+    while (goUp || goDown) {
+      if (goUp) {
+        if (beyond(up)) {
+          goUp = false;
+        } else {
+          consider(up);
+          goUp = ++up < m_Count;
+        }
+      }
+      if (goDown) {
+        if (beyond(down - 1)) {
+          goDown = false;
+        } else {
+          consider(down - 1);
+          goDown = --down > 0;
+        }
       }
     }
-    m_Key[slot] = key;
-    m_Index[slot] = static_cast<BYTE>(bestIndex);
-    return m_Index[slot];
+    m_CacheKey[slot] = key;
+    m_CacheIndex[slot] = static_cast<BYTE>(bestIndex);
+    return m_CacheIndex[slot];
   }
 
  private:
   static constexpr int kSlotBits = 13;
-  const RGBQUAD* m_Pal;
   DWORD m_Count;
-  std::array<uint32_t, size_t{1} << kSlotBits> m_Key{};
-  std::array<BYTE, size_t{1} << kSlotBits> m_Index{};
+  std::array<RGBQUAD, 256> m_Entry{};  // in green order
+  std::array<BYTE, 256> m_Index{};     // palette index of each m_Entry
+  std::array<uint32_t, size_t{1} << kSlotBits> m_CacheKey{};
+  std::array<BYTE, size_t{1} << kSlotBits> m_CacheIndex{};
 };
 
 BYTE AddClamped(BYTE v, int delta) { return static_cast<BYTE>(std::clamp(v + delta, 0, 255)); }
