@@ -8,6 +8,7 @@
 
 #include "imagelib/core/pximage.h"
 #include "imagelib/core/pximage_probe.h"
+#include "pixel_lists.h"
 #include "imagelib/regions/pxarea.h"
 
 namespace {
@@ -30,13 +31,6 @@ std::array<RGBQUAD, 256> RampWithHole(int lo, int hi, BYTE to) {
     pal[size_t(g)] = Quad(v, v, v);
   }
   return pal;
-}
-
-std::vector<BYTE> Indices(const PxImage& p) {
-  std::vector<BYTE> out;
-  for (LONG y = 0; y < LONG(p.GetHeight()); ++y)
-    for (LONG x = 0; x < LONG(p.GetWidth()); ++x) out.push_back(p.GetPixelIndex(x, y));
-  return out;
 }
 
 // A smooth colour picture, for runs that only check overall behaviour.
