@@ -27,6 +27,5 @@ function(chromela_add_test folder)
   endif()
   gtest_discover_tests(${_name}
     PROPERTIES LABELS ${T_LABEL}
-               ENVIRONMENT "CHROMELA_TESTDATA=${PROJECT_BINARY_DIR}/testdata;CHROMELA_SOURCE=${PROJECT_SOURCE_DIR};QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -38,4 +39,12 @@ TEST(PxTrace, SinkReceivesFormattedLinesAndSoftAssertGoesOn) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "CXml::Open( a.xml ) failed:missing\n");
   EXPECT_NE(lines[1].find("1 + 1 == 3"), std::string::npos);
+}
+
+TEST(TestEnvironment, CtestSetsEveryVariable) {
+  // Every test process gets these from ctest, also without scripts/test.sh.
+  EXPECT_NE(std::getenv("CHROMELA_TESTDATA"), nullptr);
+  EXPECT_NE(std::getenv("CHROMELA_SOURCE"), nullptr);
+  ASSERT_NE(std::getenv("QT_QPA_PLATFORM"), nullptr);
+  EXPECT_STREQ(std::getenv("QT_QPA_PLATFORM"), "offscreen");
 }
