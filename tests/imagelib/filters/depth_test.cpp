@@ -2,11 +2,13 @@
 
 #include <array>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "imagelib/core/pximage.h"
 #include "imagelib/core/pximage_probe.h"
+#include "pixel_lists.h"
 #include "imagelib/regions/pxarea.h"
 
 namespace {
@@ -29,13 +31,6 @@ std::array<RGBQUAD, 256> RampWithHole(int lo, int hi, BYTE to) {
     pal[size_t(g)] = Quad(v, v, v);
   }
   return pal;
-}
-
-std::vector<BYTE> Indices(const PxImage& p) {
-  std::vector<BYTE> out;
-  for (LONG y = 0; y < LONG(p.GetHeight()); ++y)
-    for (LONG x = 0; x < LONG(p.GetWidth()); ++x) out.push_back(p.GetPixelIndex(x, y));
-  return out;
 }
 
 // A smooth colour picture, for runs that only check overall behaviour.
@@ -150,6 +145,31 @@ TEST(DecreaseBpp, WithoutDiffusionEveryPixelIsItsNearestEntry) {
   const std::array<RGBQUAD, 256> pal = RampWithHole(97, 104, 96);
   ASSERT_TRUE(p.DecreaseBpp(8, false, pal, 0));
   EXPECT_EQ(Indices(p), (std::vector<BYTE>{50, 96, 50, 50, 50, 50}));
+}
+
+TEST(DecreaseBpp, NearestEntriesAgreeWithTheNearestIndexSearch) {
+  // Random palettes with repeated colours and greens, random counts and colours:
+  // the mapping must pick what GetNearestIndex picks, ties included.
+  std::mt19937 rng(20240611);
+  auto byte = [&](int levels) { return BYTE(std::uniform_int_distribution<int>(0, levels - 1)(rng) * (255 / (levels - 1))); };
+  for (int round = 0; round < 40; ++round) {
+    const int levels = round % 2 ? 4 : 256;  // coarse levels give many equal distances
+    std::array<RGBQUAD, 256> pal{};
+    for (RGBQUAD& e : pal) e = Quad(byte(levels), byte(levels), byte(levels));
+    const DWORD n = DWORD(std::uniform_int_distribution<int>(1, 256)(rng));
+    PxImage reference(1, 1, 8, 0);
+    reference.SetPalette(pal.data(), 256);
+    reference.SetClrImportant(n);
+    PxImage p(64, 8, 24, 0);
+    for (LONG y = 0; y < 8; ++y)
+      for (LONG x = 0; x < 64; ++x) p.SetPixelColor(x, y, Quad(byte(levels + 1), byte(levels + 1), byte(levels + 1)));
+    const PxImage source(p);
+    ASSERT_TRUE(p.DecreaseBpp(8, false, pal, n));
+    for (LONG y = 0; y < 8; ++y)
+      for (LONG x = 0; x < 64; ++x)
+        ASSERT_EQ(p.GetPixelIndex(x, y), reference.GetNearestIndex(source.GetPixelColor(x, y)))
+            << round << " " << x << "," << y;
+  }
 }
 
 TEST(DecreaseBpp, StandardPalettes) {

@@ -9,6 +9,7 @@
 
 #include "imagelib/core/pximage.h"
 #include "imagelib/core/pximage_probe.h"
+#include "pixel_lists.h"
 
 namespace {
 
@@ -17,20 +18,6 @@ PxImage RgbRow(const std::vector<BYTE>& values) {
   PxImage p(DWORD(values.size()), 1, 24, 0);
   for (size_t x = 0; x < values.size(); ++x) p.SetPixelColor(LONG(x), 0, Quad(values[x], values[x], values[x]));
   return p;
-}
-
-std::vector<BYTE> Reds(const PxImage& p) {
-  std::vector<BYTE> out;
-  for (LONG y = 0; y < LONG(p.GetHeight()); ++y)
-    for (LONG x = 0; x < LONG(p.GetWidth()); ++x) out.push_back(p.GetPixelColor(x, y).rgbRed);
-  return out;
-}
-
-std::vector<BYTE> Indices(const PxImage& p) {
-  std::vector<BYTE> out;
-  for (LONG y = 0; y < LONG(p.GetHeight()); ++y)
-    for (LONG x = 0; x < LONG(p.GetWidth()); ++x) out.push_back(p.GetPixelIndex(x, y));
-  return out;
 }
 
 RGBQUAD Inverted(RGBQUAD c) {
@@ -340,7 +327,9 @@ TEST(Solarize, TransparentColourRule) {
   for (const Case& c : cases) {
     PxImage p(2, 2, c.bpp, 0);
     if (c.grey) p.SetGrayPalette();
-    if (c.selection) ASSERT_TRUE(p.SelectionCreate());
+    if (c.selection) {
+      ASSERT_TRUE(p.SelectionCreate());
+    }
     p.SetTransparentColor(Quad(250, 250, 250));
     ASSERT_TRUE(p.Solarize(128, false));
     EXPECT_EQ(PxImageProbe::InfoOf(p).TransparentColor.rgbRed, c.changes ? 5 : 250)
