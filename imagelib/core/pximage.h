@@ -568,6 +568,10 @@ class PxImage {
   // Takes another information block while keeping this picture's own layers
   // and frames arrays described by their own counts.
   void AdoptInfo(const PxImageInfo& info);
+  // Copies a whole information block. Progress and escape go through atomic
+  // access, since other threads poll and set them on a live picture; with
+  // keepEscape a cancel request standing on `to` survives the copy.
+  static void AssignInfo(PxImageInfo& to, const PxImageInfo& from, bool keepEscape);
   bool IsAlias() const { return m_Info.Owner != nullptr; }
 
   BYTE* m_Dib = nullptr;              // pixel block: header, palette, rows

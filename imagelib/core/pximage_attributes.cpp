@@ -61,6 +61,26 @@ DWORD Swap32(DWORD d) {
 
 }  // namespace
 
+static_assert(offsetof(PxImageInfo, Escape) == offsetof(PxImageInfo, Progress) + sizeof(int32_t));
+
+void PxImage::AssignInfo(PxImageInfo& to, const PxImageInfo& from, bool keepEscape) {
+  if (&to == &from) return;
+  const int32_t progress = Shared(from.Progress).load(std::memory_order_relaxed);
+  int32_t escape = Shared(from.Escape).load(std::memory_order_relaxed);
+  if (keepEscape) {
+    const int32_t own = Shared(to.Escape).load(std::memory_order_relaxed);
+    if (own != 0) escape = own;
+  }
+  constexpr size_t head = offsetof(PxImageInfo, Progress);
+  constexpr size_t tail = offsetof(PxImageInfo, Escape) + sizeof(int32_t);
+  auto* dst = reinterpret_cast<BYTE*>(&to);
+  const auto* src = reinterpret_cast<const BYTE*>(&from);
+  std::memcpy(dst, src, head);
+  std::memcpy(dst + tail, src + tail, sizeof(PxImageInfo) - tail);
+  Shared(to.Progress).store(progress, std::memory_order_relaxed);
+  Shared(to.Escape).store(escape, std::memory_order_relaxed);
+}
+
 DWORD PxImage::GetWidth() const { return DWORD(m_Header.biWidth); }
 DWORD PxImage::GetHeight() const { return DWORD(m_Header.biHeight); }
 DWORD PxImage::GetBpp() const { return m_Header.biBitCount; }

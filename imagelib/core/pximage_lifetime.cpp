@@ -151,7 +151,7 @@ bool PxImage::DestroyFrames() {
 void PxImage::AdoptInfo(const PxImageInfo& info) {
   const int32_t layers = m_Info.LayerCount;
   const int32_t frames = m_Info.FrameCount;
-  m_Info = info;
+  AssignInfo(m_Info, info, false);
   m_Info.LayerCount = m_Layers ? layers : 0;
   // Without an array the frame count only tells how many frames the file has.
   if (m_Frames) m_Info.FrameCount = frames;
@@ -216,7 +216,7 @@ bool PxImage::Transfer(PxImage& from, bool frames) {
   DestroyFrames();
 
   m_Header = from.m_Header;
-  m_Info = from.m_Info;
+  AssignInfo(m_Info, from.m_Info, true);
   m_Dib = from.m_Dib;
   m_Selection = from.m_Selection;
   m_Alpha = from.m_Alpha;
@@ -246,7 +246,7 @@ void PxImage::ShareBuffersOf(const PxImage* from) {
   ReleaseBuffers();
   DestroyFrames();
   m_Header = from->m_Header;
-  m_Info = from->m_Info;
+  AssignInfo(m_Info, from->m_Info, false);
   m_Dib = from->m_Dib;
   m_Selection = from->m_Selection;
   m_Alpha = from->m_Alpha;

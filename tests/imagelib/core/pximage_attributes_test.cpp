@@ -257,3 +257,52 @@ TEST(PxImageAttributes, ProgressAndEscapeAcrossThreads) {
   p.SetProgress(100);
   EXPECT_EQ(p.GetProgress(), 100);
 }
+
+TEST(PxImageAttributes, HandOverKeepsAStandingCancelRequest) {
+  // A filter works on a copy taken before the user pressed cancel; handing
+  // the result back must not clear the request.
+  PxImage pic(8, 8, 24, 0);
+  PxImage work(pic);
+  pic.SetEscape(1);
+  ASSERT_TRUE(pic.Transfer(work));
+  EXPECT_EQ(pic.GetEscape(), 1);
+
+  // Without a request the copy's own value comes along (a decoder asked for
+  // the size only hands back -1).
+  PxImage target;
+  PxImage sized(4, 4, 8, 0);
+  sized.SetEscape(-1);
+  ASSERT_TRUE(target.Transfer(sized));
+  EXPECT_EQ(target.GetEscape(), -1);
+
+  // A plain copy takes the source's value, as before.
+  PxImage copy;
+  copy.SetEscape(1);
+  copy.Copy(pic);
+  PxImage clean(2, 2, 8, 0);
+  copy.Copy(clean);
+  EXPECT_EQ(copy.GetEscape(), 0);
+}
+
+TEST(PxImageAttributes, HandOverWhileAnotherThreadPolls) {
+  // The progress poll and the cancel button touch a picture while the worker
+  // hands results into it.
+  PxImage pic(16, 16, 24, 0);
+  std::atomic<bool> stop{false};
+  std::thread poller([&] {
+    while (!stop.load()) {
+      (void)pic.GetProgress();
+      pic.SetEscape(0);
+    }
+  });
+  for (int i = 0; i < 200; ++i) {
+    PxImage work(16, 16, 24, 0);
+    work.SetProgress(i % 100);
+    pic.Transfer(work);
+    PxImage snapshot;
+    snapshot.Copy(pic);
+  }
+  stop = true;
+  poller.join();
+  EXPECT_EQ(pic.GetWidth(), 16u);
+}
