@@ -236,8 +236,8 @@ void TraceEdges(const PxImage& pic, DWORD* labels, PxArea& area, SplitWork& work
   const PxPointList& edges = area.GetEdgePoints();
   const size_t points = area.GetAreaPtList().size();
   const size_t pixels = points > edges.size() ? points - edges.size() : 0;
-  // Backstop only: a walk cannot pass 8 states per pixel without repeating
-  // one, and a repeat ends it below well before this.
+  // Backstop only: a walk cannot make 8 moves per pixel without repeating a
+  // state, and the watch below ends a walk at its first repeat.
   const uint64_t moveCap = 16 * uint64_t(pixels) + 16;
   const size_t watchStart = CycleWatchStart(edges.size());
   std::vector<POINT>& stack = work.stack;
@@ -282,8 +282,8 @@ void TraceEdges(const PxImage& pic, DWORD* labels, PxArea& area, SplitWork& work
       // it, none of which ended the walk. Once five of its moves have reached
       // pixels not yet on a chain, the revisit rule cannot end it either (the
       // count never falls): it would circle for ever. It ends as if closed
-      // where the circle first closed; the moves after that only passed
-      // pixels it had marked itself.
+      // where the circle first closed; the moves dropped after that only
+      // passed marked pixels, so the marks stay as they are.
       if (!watching && moves >= watchStart) {
         watching = true;
         states.Clear();
