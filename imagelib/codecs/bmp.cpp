@@ -164,28 +164,6 @@ void DecodeRle(PxFile* f, PxImage& img, bool rle4) {
   }
 }
 
-// Top-down files: the first file row must end up as the top row.
-void FlipRows(PxImage& img, BYTE* alpha) {
-  const DWORD h = img.GetHeight();
-  const size_t rowBytes = img.GetRowBytes();
-  const size_t w = img.GetWidth();
-  std::vector<BYTE> tmp(rowBytes > w ? rowBytes : w);
-  for (DWORD y = 0; y < h / 2; ++y) {
-    BYTE* a = img.GetBits(y);
-    BYTE* b = img.GetBits(h - 1 - y);
-    std::memcpy(tmp.data(), a, rowBytes);
-    std::memcpy(a, b, rowBytes);
-    std::memcpy(b, tmp.data(), rowBytes);
-    if (alpha) {
-      BYTE* aa = alpha + w * y;
-      BYTE* ab = alpha + w * (h - 1 - y);
-      std::memcpy(tmp.data(), aa, w);
-      std::memcpy(aa, ab, w);
-      std::memcpy(ab, tmp.data(), w);
-    }
-  }
-}
-
 }  // namespace
 
 bool PxImageBMP::ReadInfoHeader(PxFile* hFile, BITMAPINFOHEADER* pbmiHeader) {
@@ -380,7 +358,8 @@ bool PxImageBMP::Decode(PxFile* hFile) {
       break;
   }
 
-  if (topDown) FlipRows(*this, AlphaGetPointer(0, 0));
+  // Top-down files: the first file row must end up as the top row.
+  if (topDown) Flip(false, true);
   return true;
 }
 

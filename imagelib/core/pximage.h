@@ -284,11 +284,12 @@ class PxImage {
   bool Dither(LONG method = 0);
 
  protected:
-  // CopyInfo from this picture and Create: the start of every result built
-  // beside this picture. Unlike a bare Create it keeps this picture's
-  // resolution in the header. False when this picture is an alias (text in
-  // this picture, naming `who`) or the creation fails (text in `result`).
-  bool CreateBeside(PxImage& result, DWORD bpp, const char* who);
+  // CopyInfo from this picture and Create at the given size and depth: the
+  // start of every result built beside this picture. Unlike a bare Create it
+  // keeps this picture's resolution in the header. No palette is copied.
+  // False when this picture is an alias (text in this picture, naming `who`)
+  // or the creation fails (text in `result`).
+  bool CreateBeside(PxImage& result, DWORD width, DWORD height, DWORD bpp, const char* who);
 
  public:
 
@@ -404,10 +405,6 @@ class PxImage {
 
  private:
   bool RotateQuarter(bool left, PxImage* dst);
-  // An empty picture n of the given size with this picture's info block,
-  // depth, type and palette; false (with n's reason here) when it cannot
-  // be made.
-  bool CreateSibling(PxImage& n, DWORD width, DWORD height);
 
  public:
 

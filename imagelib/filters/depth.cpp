@@ -189,11 +189,11 @@ constexpr BYTE kOrdered4[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, 
 
 }  // namespace
 
-bool PxImage::CreateBeside(PxImage& result, DWORD bpp, const char* who) {
+bool PxImage::CreateBeside(PxImage& result, DWORD width, DWORD height, DWORD bpp,
+                           const char* who) {
   if (IsAlias()) return RefuseSharedPicture(*this, who);
   result.CopyInfo(*this);
-  if (!result.Create(DWORD(m_Header.biWidth), DWORD(m_Header.biHeight), bpp, m_Info.Type))
-    return false;
+  if (!result.Create(width, height, bpp, m_Info.Type)) return false;
   result.m_Header.biXPelsPerMeter = m_Header.biXPelsPerMeter;
   result.m_Header.biYPelsPerMeter = m_Header.biYPelsPerMeter;
   std::memcpy(result.m_Dib, &result.m_Header, sizeof result.m_Header);
@@ -214,7 +214,7 @@ bool PxImage::DecreaseBpp(DWORD nbit, bool errordiffusion, std::span<const RGBQU
   }
 
   PxImage result;
-  if (!CreateBeside(result, nbit, "DecreaseBpp")) {
+  if (!CreateBeside(result, GetWidth(), GetHeight(), nbit, "DecreaseBpp")) {
     SetLastError(result.GetLastError());
     return false;
   }
@@ -298,7 +298,7 @@ bool PxImage::IncreaseBpp(DWORD nbit) {
   if (bpp > nbit) return false;
 
   PxImage result;
-  if (!CreateBeside(result, nbit, "IncreaseBpp")) {
+  if (!CreateBeside(result, GetWidth(), GetHeight(), nbit, "IncreaseBpp")) {
     SetLastError(result.GetLastError());
     return false;
   }
@@ -345,7 +345,7 @@ bool PxImage::Dither(LONG method) {
     for (LONG x = 0; x < w; ++x) grey[size_t(y) * stride + x] = levels.At(x, y);
 
   PxImage result;
-  if (!CreateBeside(result, 1, "Dither")) {
+  if (!CreateBeside(result, GetWidth(), GetHeight(), 1, "Dither")) {
     SetLastError(result.GetLastError());
     return false;
   }

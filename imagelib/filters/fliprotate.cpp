@@ -64,16 +64,6 @@ bool PxImage::Mirror(bool mirrorSelection, bool mirrorAlpha) {
   return Transfer(*n, true);
 }
 
-bool PxImage::CreateSibling(PxImage& n, DWORD width, DWORD height) {
-  n.CopyInfo(*this);
-  if (!n.Create(width, height, GetBpp(), GetType())) {
-    SetLastError(n.GetLastError());
-    return false;
-  }
-  n.SetPalette(GetPalette(), 256);
-  return true;
-}
-
 bool PxImage::RotateLeft(PxImage* dst) { return RotateQuarter(true, dst); }
 
 bool PxImage::RotateRight(PxImage* dst) { return RotateQuarter(false, dst); }
@@ -88,7 +78,11 @@ bool PxImage::RotateQuarter(bool left, PxImage* dst) {
   const DWORD bpp = GetBpp();
 
   PxImage n;
-  if (!CreateSibling(n, nw, nh)) return false;
+  if (!CreateBeside(n, nw, nh, bpp, left ? "RotateLeft" : "RotateRight")) {
+    SetLastError(n.GetLastError());
+    return false;
+  }
+  n.SetPalette(GetPalette(), 256);
   if (m_Alpha && !n.AlphaCreate()) return false;
   if (m_Selection && !n.SelectionCreate()) return false;
 
@@ -200,7 +194,11 @@ bool PxImage::Rotate180(PxImage* dst) {
   const DWORD bpp = GetBpp();
 
   PxImage n;
-  if (!CreateSibling(n, w, h)) return false;
+  if (!CreateBeside(n, w, h, bpp, "Rotate180")) {
+    SetLastError(n.GetLastError());
+    return false;
+  }
+  n.SetPalette(GetPalette(), 256);
   if (m_Alpha && !n.AlphaCreate()) return false;
 
   for (LONG y = 0; y < h; ++y) {

@@ -246,7 +246,7 @@ bool PxImage::GrayScale() {
 
   // A creation failure leaves the picture as it was, without a message.
   PxImage grey;
-  if (!CreateBeside(grey, 8, "GrayScale")) return false;
+  if (!CreateBeside(grey, GetWidth(), GetHeight(), 8, "GrayScale")) return false;
   if (m_Header.biClrUsed && m_Info.TransparentIndex >= 0)
     grey.m_Info.TransparentIndex = levels.Entry(static_cast<BYTE>(m_Info.TransparentIndex));
   grey.SetGrayPalette();

@@ -110,7 +110,11 @@ bool PxImage::Resample(LONG newWidth, LONG newHeight, LONG mode, PxImage* dst) {
   const float sx = Scale(w, newWidth);
   const float sy = Scale(h, newHeight);
   PxImage n;
-  if (!CreateSibling(n, newWidth, newHeight)) return false;
+  if (!CreateBeside(n, newWidth, newHeight, GetBpp(), "Resample")) {
+    SetLastError(n.GetLastError());
+    return false;
+  }
+  n.SetPalette(GetPalette(), 256);
 
   const bool indexed = IsIndexed();
   const std::vector<LONG> nearX = NearestMap(newWidth, sx, w);
@@ -327,7 +331,11 @@ bool PxImage::Resample2(LONG newWidth, LONG newHeight, SampleMethod method, Edge
   const float sx = Scale(w, newWidth);
   const float sy = Scale(h, newHeight);
   PxImage n;
-  if (!CreateSibling(n, newWidth, newHeight)) return false;
+  if (!CreateBeside(n, newWidth, newHeight, GetBpp(), "Resample2")) {
+    SetLastError(n.GetLastError());
+    return false;
+  }
+  n.SetPalette(GetPalette(), 256);
   if (m_Alpha && !n.AlphaCreate()) return false;
 
   const bool interpolate = (sx <= 1 && sy <= 1) || noAveraging;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <unordered_set>
 #include <vector>
 
 #include "imagelib/core/pximage.h"
@@ -194,6 +195,40 @@ void FindLabel(const PxImage& pic, DWORD* labels, PxArea& area, POINT start, Spl
   area.SetCenter(best, bestR);
 }
 
+// Moves a walk makes before it starts looking for a repeated state: enough
+// for an ordinary walk round a border (about one move per edge pixel, thin
+// parts twice), so that only walks going round in circles pay for the look.
+size_t CycleWatchStart(size_t edgePixels) { return 2 * edgePixels + 16; }
+
+// The states a walk has been in: the pixel a move reached and the direction
+// of that move (the two fix the next search). Keyed by label-map position.
+class WalkStates {
+ public:
+  explicit WalkStates(const Grid& g) : m_Grid(g) {}
+
+  void Clear() {
+    m_Seen.clear();
+    m_Recorded = 1;
+  }
+
+  // Records the states of stack[1..] not yet recorded; the stack position
+  // of the first move that repeats a state of the walk, or 0.
+  size_t RecordUpTo(const std::vector<POINT>& stack) {
+    for (; m_Recorded < stack.size(); ++m_Recorded) {
+      const POINT from = stack[m_Recorded - 1], to = stack[m_Recorded];
+      const uint64_t key =
+          uint64_t(m_Grid.At(to.x, to.y)) << 3 | uint64_t(TraceDirectionOf(from, to));
+      if (!m_Seen.insert(key).second) return m_Recorded;
+    }
+    return 0;
+  }
+
+ private:
+  const Grid& m_Grid;
+  std::unordered_set<uint64_t> m_Seen;
+  size_t m_Recorded = 1;
+};
+
 void TraceEdges(const PxImage& pic, DWORD* labels, PxArea& area, SplitWork& work) {
   const Grid g = GridOf(pic);
   const DWORD i = area.GetAreaIndex();
@@ -201,9 +236,12 @@ void TraceEdges(const PxImage& pic, DWORD* labels, PxArea& area, SplitWork& work
   const PxPointList& edges = area.GetEdgePoints();
   const size_t points = area.GetAreaPtList().size();
   const size_t pixels = points > edges.size() ? points - edges.size() : 0;
-  // A walk that goes round in circles without reaching its start ends here.
+  // Backstop only: a walk cannot make 8 moves per pixel without repeating a
+  // state, and the watch below ends a walk at its first repeat.
   const uint64_t moveCap = 16 * uint64_t(pixels) + 16;
+  const size_t watchStart = CycleWatchStart(edges.size());
   std::vector<POINT>& stack = work.stack;
+  WalkStates states(g);
 
   for (const POINT start : edges) {
     if (!g.Inside(start.x, start.y) || labels[g.At(start.x, start.y)] == traced) continue;
@@ -216,6 +254,7 @@ void TraceEdges(const PxImage& pic, DWORD* labels, PxArea& area, SplitWork& work
     int64_t revisits = 0;
     int failures = 0;
     uint64_t moves = 0;
+    bool watching = false;
     for (;;) {
       const POINT cand{cur.x + kTraceDirections[dir].x, cur.y + kTraceDirections[dir].y};
       if (!g.Inside(cand.x, cand.y) || DWORD(labels[g.At(cand.x, cand.y)] - i) > 2) {
@@ -238,6 +277,25 @@ void TraceEdges(const PxImage& pic, DWORD* labels, PxArea& area, SplitWork& work
       if (++moves >= moveCap) end = true;
       if (moves % kEscapeStride == 0 && pic.GetEscape()) return;
       if (end) break;
+      // Which pixel a search steps onto never depends on the marks (i, i + 1
+      // and i + 2 are all open), so a repeated state repeats every move after
+      // it, none of which ended the walk. Once five of its moves have reached
+      // pixels not yet on a chain, the revisit rule cannot end it either (the
+      // count never falls): it would circle for ever. It ends as if closed
+      // where the circle first closed; the moves dropped after that only
+      // passed marked pixels, so the marks stay as they are.
+      if (!watching && moves >= watchStart) {
+        watching = true;
+        states.Clear();
+      }
+      const int64_t freshMoves = int64_t(stack.size()) - 1 - revisits;
+      if (watching && freshMoves >= 5) {
+        if (const size_t repeat = states.RecordUpTo(stack)) {
+          revisits -= int64_t(stack.size() - 1 - repeat);
+          stack.resize(repeat + 1);
+          break;
+        }
+      }
       dir = (dir + 6) % 8;
       failures = 0;
     }

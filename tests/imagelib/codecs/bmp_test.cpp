@@ -61,6 +61,40 @@ TEST(BmpDecode, NegativeHeightIsTopDown) {
   EXPECT_EQ(Blue(img, 0, 0), 4);
 }
 
+TEST(BmpDecode, TopDownFileEqualsItsBottomUpTwinAtEveryDepth) {
+  // Three rows (the middle one stays), rows with fill bytes, alpha at 32 bits.
+  // Pixels and alpha are compared; the fill bytes of converted rows are not.
+  for (uint16_t bpp : {1, 4, 8, 16, 24, 32}) {
+    BmpLayout up;
+    up.width = 5;
+    up.height = 3;
+    up.bitCount = bpp;
+    if (bpp <= 8)
+      for (int i = 0; i < (1 << bpp) * 4; ++i) up.table.push_back(uint8_t(i * 37 + 1));
+    const size_t rowBytes = (size_t(bpp) * 5 + 31) / 32 * 4;
+    std::vector<std::vector<uint8_t>> rows(3, std::vector<uint8_t>(rowBytes));
+    for (size_t y = 0; y < 3; ++y)
+      for (size_t i = 0; i < rowBytes; ++i) rows[y][i] = uint8_t(y * 101 + i * 13 + 7);
+    BmpLayout down = up;
+    down.height = -3;
+    for (size_t y = 0; y < 3; ++y) {
+      up.data.insert(up.data.end(), rows[y].begin(), rows[y].end());
+      down.data.insert(down.data.end(), rows[2 - y].begin(), rows[2 - y].end());
+    }
+    PxImage a, b;
+    ASSERT_TRUE(DecodeBmp(MakeBmp(up), a)) << bpp;
+    ASSERT_TRUE(DecodeBmp(MakeBmp(down), b)) << bpp;
+    ASSERT_EQ(b.GetHeight(), 3u);
+    ASSERT_EQ(a.AlphaIsValid(), b.AlphaIsValid()) << bpp;
+    for (LONG y = 0; y < 3; ++y) {
+      for (LONG x = 0; x < 5; ++x) {
+        const RGBQUAD p = a.GetPixelColor(x, y, true), q = b.GetPixelColor(x, y, true);
+        EXPECT_EQ(std::memcmp(&p, &q, sizeof p), 0) << bpp << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(BmpDecode, CoreHeaderWithThreeByteTable) {
   BmpLayout s;
   s.headerSize = 12;

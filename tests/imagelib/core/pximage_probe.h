@@ -38,6 +38,7 @@ class PxImageProbe : public PxImage {
   // Reads any picture's info block (through a member pointer: no downcast).
   static const PxImageInfo& InfoOf(const PxImage& p) { return p.*(&PxImageProbe::m_Info); }
   static PxImage* OwnerOf(const PxImage& p) { return InfoOf(p).Owner; }
+  static const BITMAPINFOHEADER& HeaderOf(const PxImage& p) { return p.*(&PxImageProbe::m_Header); }
 
  private:
   void MakePlane(BYTE*& plane, BYTE value) {

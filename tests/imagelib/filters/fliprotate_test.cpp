@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 #include <utility>
 
 #include "imagelib/core/pximage.h"
@@ -252,4 +253,19 @@ TEST(Rotations, DestinationTakesTheResultAndSourceStays) {
   EXPECT_FALSE(empty.RotateRight(&dst));
   EXPECT_FALSE(empty.Rotate180());
   EXPECT_EQ(dst.GetWidth(), 4u);
+}
+
+TEST(Rotations, AnAliasIsRefusedWithAText) {
+  // The result would be built from the alias's info block, which names the
+  // owner; the rotations say so instead of failing silently.
+  PxImage owner = Pattern(4, 3, 8, false);
+  PxImage alias;
+  alias.ShareBuffersOf(&owner);
+  PxImage dst;
+  EXPECT_FALSE(alias.RotateLeft(&dst));
+  EXPECT_NE(std::string(alias.GetLastError()).find("RotateLeft"), std::string::npos);
+  EXPECT_FALSE(alias.Rotate180());
+  EXPECT_NE(std::string(alias.GetLastError()).find("Rotate180"), std::string::npos);
+  EXPECT_EQ(owner.GetWidth(), 4u);
+  EXPECT_FALSE(dst.IsValid());
 }

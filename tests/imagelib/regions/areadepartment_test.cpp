@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <set>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "imagelib/core/pximage.h"
 #include "imagelib/regions/pxarea.h"
+#include "imagelib/regions/tracedirections.h"
 #include "regionpictures.h"
 
 using namespace regiontest;
@@ -293,10 +295,11 @@ TEST(AreaDepartment, RawChainsAreClosedWalksOnTheRegionsEdge) {
   }
 }
 
-TEST(AreaDepartment, WalkGoingRoundInCirclesEndsAtTheMoveCap) {
-  // The walk from (5, 1) of the large region of 1s circles the hole at
-  // (3, 1) for ever: it never meets its start and keeps finding new pixels
-  // often enough. The cap of 16 moves per pixel plus 16 closes it.
+TEST(AreaDepartment, WalkGoingRoundInCirclesEndsWhereTheCircleCloses) {
+  // The walk from (5, 1) of the large region of 1s reaches the ring round
+  // the one-pixel hole at (3, 1) and would circle it for ever: it never
+  // meets its start and has found too many new pixels for the revisit rule.
+  // It ends, as if closed, at its first return to (2, 1) moving the same way.
   PxImage pic = FromRows({"101011", "111111", "000001", "011111", "011011", "101111"});
   ASSERT_TRUE(pic.AreaDepartment());
   const auto areas = Areas(pic);
@@ -304,17 +307,103 @@ TEST(AreaDepartment, WalkGoingRoundInCirclesEndsAtTheMoveCap) {
   PxArea* big = areas[1];
   const size_t pixels = big->GetAreaPtList().size() - big->GetEdgePoints().size();
   ASSERT_EQ(pixels, 24u);
-  size_t capped = 0;
-  for (const PxEdgeChain& chain : big->GetEdgeList()) {
-    if (chain.size() != 16 * pixels + 16 + 2) continue;
-    ++capped;
-    EXPECT_EQ(chain.front().x, 5);
-    EXPECT_EQ(chain.front().y, 1);
-    EXPECT_EQ(chain.back().x, 5);
-    EXPECT_EQ(chain.back().y, 1);
-  }
-  EXPECT_EQ(capped, 1u);
+  const PxEdgeList& chains = big->GetEdgeList();
+  ASSERT_EQ(chains.size(), 8u);
+  // Stored in reverse: start, (4, 2), (3, 2), (2, 1), (3, 0), (4, 1), (3, 2),
+  // (2, 1), start.
+  const Pts circling = {{5, 1}, {2, 1}, {3, 2}, {4, 1}, {3, 0},
+                        {2, 1}, {3, 2}, {4, 2}, {5, 1}};
+  EXPECT_EQ(ToPairs(chains[6]), circling);
+  // The walk after it runs as before.
+  const Pts next = {{5, 0}, {3, 4}, {4, 4}, {5, 3}, {4, 2}, {3, 2}, {2, 2},
+                    {1, 2}, {1, 1}, {2, 0}, {3, 0}, {4, 1}, {5, 0}};
+  EXPECT_EQ(ToPairs(chains[7]), next);
   EXPECT_TRUE(pic.GetAreaPath());
+}
+
+namespace {
+
+// The walk rules on one region, read literally: the region's pixels are
+// open, every walk marks the pixels it passes. A walk ends where the rules
+// end it, or, once five of its moves have reached unmarked pixels, at its
+// first move that repeats a (pixel, direction) state. Counts the walks ended
+// that way.
+PxEdgeList LiteralChains(const PxImage& pic, const PxArea& area, int& circling) {
+  const LONG w = LONG(pic.GetWidth()), h = LONG(pic.GetHeight());
+  std::vector<char> open(size_t(w * h), 0), marked(size_t(w * h), 0);
+  auto at = [w](POINT p) { return size_t(p.x + p.y * w); };
+  for (const POINT& p : area.GetAreaPtList()) open[at(p)] = 1;
+  PxEdgeList chains;
+  for (const POINT start : area.GetEdgePoints()) {
+    if (marked[at(start)]) continue;
+    std::vector<POINT> stack{start};
+    std::set<std::tuple<LONG, LONG, int>> states;
+    POINT cur = start;
+    int dir = 0, failures = 0;
+    int64_t revisits = 0, fresh = 0;
+    for (;;) {
+      const POINT cand{cur.x + kTraceDirections[dir].x, cur.y + kTraceDirections[dir].y};
+      if (cand.x < 0 || cand.y < 0 || cand.x >= w || cand.y >= h || !open[at(cand)]) {
+        dir = (dir + 1) % 8;
+        if (++failures == 8) break;
+        continue;
+      }
+      cur = cand;
+      bool end = false;
+      if (marked[at(cur)]) {
+        ++revisits;
+        if (stack.size() > 10 && int64_t(stack.size()) - revisits < 5) end = true;
+      } else {
+        ++fresh;
+      }
+      marked[at(cur)] = 1;
+      stack.push_back(cur);
+      const int back = TraceDirectionOf(cur, start);
+      if ((cur.x == start.x && cur.y == start.y) || back == dir || back == (dir + 3) % 8) end = true;
+      if (end) break;
+      const bool repeated = !states.emplace(cur.x, cur.y, dir).second;
+      if (repeated && fresh >= 5) {
+        ++circling;
+        break;
+      }
+      dir = (dir + 6) % 8;
+      failures = 0;
+    }
+    if (stack.size() > 1) stack.push_back(start);
+    if (stack.size() >= 3 && int64_t(stack.size()) - revisits >= 3)
+      chains.emplace_back(stack.rbegin(), stack.rend());
+  }
+  return chains;
+}
+
+// Smooth colour areas sprinkled with single pixels of random colours: holes
+// of one pixel in every shape of surrounding.
+PxImage SpeckledPicture(LONG w, LONG h, uint32_t seed) {
+  PxImage blobs = BlobPicture(w, h, 4, 2, seed);
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> percent(0, 99), colour(0, 1);
+  return MakePicture(w, h, [&](LONG x, LONG y) {
+    return percent(rng) < 20 ? colour(rng) : int(blobs.GetPixelIndex(x, y));
+  });
+}
+
+}  // namespace
+
+TEST(AreaDepartment, RawChainsFollowTheWalkRulesLiterally) {
+  // Ordinary walks give exactly the chains of the rules; walks that would
+  // circle a hole for ever end where their circle closes, not at a cap.
+  int circling = 0;
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    PxImage pic = seed <= 3 ? BlobPicture(120, 90, 40, 5, seed) : SpeckledPicture(70, 50, seed);
+    ASSERT_TRUE(pic.AreaDepartment());
+    for (PxArea* area : Areas(pic)) {
+      const PxEdgeList expected = LiteralChains(pic, *area, circling);
+      ASSERT_EQ(area->GetEdgeList().size(), expected.size()) << "seed " << seed;
+      for (size_t k = 0; k < expected.size(); ++k)
+        EXPECT_EQ(ToPairs(area->GetEdgeList()[k]), ToPairs(expected[k])) << "seed " << seed;
+    }
+  }
+  EXPECT_GT(circling, 0);
 }
 
 TEST(AreaDepartment, LabelSearchMatchesTheLiteralSquareScan) {
