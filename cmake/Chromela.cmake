@@ -25,7 +25,13 @@ function(chromela_add_test folder)
   if(T_LABEL STREQUAL "gui")
     set_target_properties(${_name} PROPERTIES AUTOMOC ON AUTORCC ON)
   endif()
+  # Suites named FuzzSmoke* (damaged files under a deadline) get their own label.
   gtest_discover_tests(${_name}
+    TEST_FILTER "-FuzzSmoke*"
     PROPERTIES LABELS ${T_LABEL}
+    DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${_name}
+    TEST_FILTER "FuzzSmoke*"
+    PROPERTIES LABELS fuzz-smoke
     DISCOVERY_TIMEOUT 60)
 endfunction()
