@@ -334,19 +334,17 @@ bool PxImageBMP::Decode(PxFile* hFile) {
       std::unique_ptr<BYTE, decltype(&std::free)> buf(static_cast<BYTE*>(std::calloc(n, 1)), &std::free);
       if (!buf) return fail("can't allocate memory");
       if (seekData()) hFile->Read(buf.get(), 1, static_cast<unsigned>(n));
-      if (compression == BI_RGB) {
+      if (compression == BI_RGB && AlphaCreate()) {
+        // Rows of the plane and of the buffer are both width pixels long.
+        BYTE* alpha = AlphaGetPointer(0, 0);
         const size_t pixels = static_cast<size_t>(width) * height;
-        std::free(m_Alpha);
-        m_Alpha = static_cast<BYTE*>(std::malloc(pixels));
-        if (m_Alpha) {
-          bool any = false;
-          for (size_t i = 0; i < pixels; ++i) {
-            m_Alpha[i] = buf.get()[4 * i + 3];
-            any = any || m_Alpha[i];
-          }
-          // Files that leave the fourth byte 0 everywhere mean opaque.
-          if (!any) std::memset(m_Alpha, 255, pixels);
+        bool any = false;
+        for (size_t i = 0; i < pixels; ++i) {
+          alpha[i] = buf.get()[4 * i + 3];
+          any = any || alpha[i];
         }
+        // Files that leave the fourth byte 0 everywhere mean opaque.
+        if (!any) AlphaInvert();
       }
       BitfieldsToRGB(buf.get(), masks[0], masks[1], masks[2], 32);
       break;
@@ -382,7 +380,7 @@ bool PxImageBMP::Decode(PxFile* hFile) {
       break;
   }
 
-  if (topDown) FlipRows(*this, m_Alpha);
+  if (topDown) FlipRows(*this, AlphaGetPointer(0, 0));
   return true;
 }
 
@@ -395,7 +393,8 @@ bool PxImageBMP::Encode(PxFile* hFile) {
 
   const DWORD width = GetWidth();
   const DWORD height = GetHeight();
-  const bool asRgba = GetPalette() == nullptr && m_Alpha != nullptr;
+  const BYTE* alpha = AlphaGetPointer(0, 0);
+  const bool asRgba = GetPalette() == nullptr && alpha != nullptr;
 
   BITMAPINFOHEADER h = m_Header;
   h.biSize = kInfoHeaderSize;
@@ -425,7 +424,7 @@ bool PxImageBMP::Encode(PxFile* hFile) {
     std::vector<BYTE> row(static_cast<size_t>(width) * 4);
     for (DWORD y = 0; y < height; ++y) {
       const BYTE* src = GetBits(y);
-      const BYTE* a = m_Alpha + static_cast<size_t>(width) * y;
+      const BYTE* a = alpha + static_cast<size_t>(width) * y;
       for (DWORD x = 0; x < width; ++x) {
         row[4 * x] = src[3 * x];
         row[4 * x + 1] = src[3 * x + 1];

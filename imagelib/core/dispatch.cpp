@@ -91,10 +91,21 @@ bool IsMultiFrameType(DWORD type) {
   return type == PX_TYPE_GIF || type == PX_TYPE_ICO || type == PX_TYPE_TIF || type == PX_TYPE_MNG;
 }
 
-// Takes over a memory stream's block after a successful encode.
-bool HandOver(PxMemFile& mem, BYTE*& buffer, int32_t& size) {
-  size = static_cast<int32_t>(mem.Size());
-  buffer = mem.GetBuffer(true);
+// Runs `encode` into a new memory block that goes to the caller on success.
+template <class Encode>
+bool EncodeToNewBlock(PxImage& img, BYTE*& buffer, int32_t& size, Encode encode) {
+  if (buffer) {
+    img.SetLastError("the buffer must be empty");
+    return false;
+  }
+  PxMemFile file;
+  if (!file.Open()) {
+    img.SetLastError("PxMemFile: can't allocate memory");
+    return false;
+  }
+  if (!encode(&file)) return false;
+  size = static_cast<int32_t>(file.Size());
+  buffer = file.GetBuffer(true);
   return true;
 }
 
@@ -249,16 +260,7 @@ bool PxImage::Encode(FILE* hFile, DWORD type) {
 }
 
 bool PxImage::Encode(BYTE*& buffer, int32_t& size, DWORD type) {
-  if (buffer) {
-    SetLastError("the buffer must be empty");
-    return false;
-  }
-  PxMemFile file;
-  if (!file.Open()) {
-    SetLastError("PxMemFile: can't allocate memory");
-    return false;
-  }
-  return Encode(&file, type) && HandOver(file, buffer, size);
+  return EncodeToNewBlock(*this, buffer, size, [&](PxFile* f) { return Encode(f, type); });
 }
 
 bool PxImage::Encode(PxFile* hFile, PxImage** pages, int32_t pagecount, DWORD type) {
@@ -306,16 +308,7 @@ bool PxImage::EncodeToRGBA(PxFile* hFile, bool bFlipY) {
 }
 
 bool PxImage::EncodeToRGBA(BYTE*& buffer, int32_t& size, bool bFlipY) {
-  if (buffer) {
-    SetLastError("the buffer must be empty");
-    return false;
-  }
-  PxMemFile file;
-  if (!file.Open()) {
-    SetLastError("PxMemFile: can't allocate memory");
-    return false;
-  }
-  return EncodeToRGBA(&file, bFlipY) && HandOver(file, buffer, size);
+  return EncodeToNewBlock(*this, buffer, size, [&](PxFile* f) { return EncodeToRGBA(f, bFlipY); });
 }
 
 // ------------------------------------------------------------------ saving

@@ -7,7 +7,7 @@
 
 namespace testsupport {
 
-struct BmpSpec {
+struct BmpLayout {
   bool fileHeader = true;
   uint32_t headerSize = 40;  // 12, 40, 52, 56, 64, 108, 124, ...
   int32_t width = 2;
@@ -44,7 +44,7 @@ class ByteWriter {
   std::vector<uint8_t> bytes;
 };
 
-inline std::vector<uint8_t> MakeBmp(const BmpSpec& s) {
+inline std::vector<uint8_t> MakeBmp(const BmpLayout& s) {
   ByteWriter info;
   if (s.headerSize == 12) {
     info.U32(12);

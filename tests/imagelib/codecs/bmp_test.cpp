@@ -6,22 +6,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imagelib/core/pxfile.h"
 #include "support/bmpfixture.h"
 #include "support/testdata.h"
 
-using testsupport::BmpSpec;
+using testsupport::BmpLayout;
 using testsupport::MakeBmp;
 
 namespace {
-
-// Reaches the alpha plane of any picture, present or not.
-class AlphaAccess : public PxImage {
- public:
-  static BYTE*& Of(PxImage& p) { return p.*(&AlphaAccess::m_Alpha); }
-};
 
 bool DecodeBmp(const std::vector<BYTE>& bytes, PxImage& img) {
   return img.Decode(const_cast<BYTE*>(bytes.data()), DWORD(bytes.size()), PX_TYPE_BMP);
@@ -38,7 +33,7 @@ BYTE Blue(const PxImage& img, LONG x, LONG y) { return img.GetPixelColor(x, y, f
 // ------------------------------------------------------------ header forms
 
 TEST(BmpDecode, BareBitmapWithoutFileHeader) {
-  BmpSpec s;
+  BmpLayout s;
   s.fileHeader = false;
   s.bitCount = 8;
   s.clrUsed = 2;
@@ -55,7 +50,7 @@ TEST(BmpDecode, BareBitmapWithoutFileHeader) {
 }
 
 TEST(BmpDecode, NegativeHeightIsTopDown) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 1;
   s.height = -2;
   s.data = {1, 2, 3, 0, 4, 5, 6, 0};
@@ -67,7 +62,7 @@ TEST(BmpDecode, NegativeHeightIsTopDown) {
 }
 
 TEST(BmpDecode, CoreHeaderWithThreeByteTable) {
-  BmpSpec s;
+  BmpLayout s;
   s.headerSize = 12;
   s.width = 2;
   s.height = 1;
@@ -87,7 +82,7 @@ TEST(BmpDecode, CoreHeaderWithThreeByteTable) {
 // The headers of today's writers: masks inside the header, table after it.
 TEST(BmpDecode, LargerInfoHeaders) {
   for (uint32_t size : {52u, 56u, 108u, 124u}) {
-    BmpSpec rgbx;
+    BmpLayout rgbx;
     rgbx.headerSize = size;
     rgbx.width = 1;
     rgbx.height = 1;
@@ -102,7 +97,7 @@ TEST(BmpDecode, LargerInfoHeaders) {
     EXPECT_EQ(c.rgbGreen, 20) << size;
     EXPECT_EQ(c.rgbRed, 10) << size;
 
-    BmpSpec pal;
+    BmpLayout pal;
     pal.headerSize = size;
     pal.width = 3;
     pal.height = 1;
@@ -123,7 +118,7 @@ TEST(BmpDecode, LargerInfoHeaders) {
 }
 
 TEST(BmpDecode, Header64SkipsItsTail) {
-  BmpSpec s;
+  BmpLayout s;
   s.fileHeader = false;
   s.headerSize = 64;
   s.width = 1;
@@ -138,7 +133,7 @@ TEST(BmpDecode, Header64SkipsItsTail) {
 }
 
 TEST(BmpDecode, DataOffsetCountsFromTheFileHeader) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 1;
   s.height = 1;
   s.gap = 6;
@@ -155,7 +150,7 @@ TEST(BmpDecode, DataOffsetCountsFromTheFileHeader) {
 }
 
 TEST(BmpDecode, Resolution) {
-  BmpSpec s;
+  BmpLayout s;
   s.xPelsPerMeter = 2835;
   s.yPelsPerMeter = 0;
   s.data.assign(16, 0);
@@ -168,34 +163,34 @@ TEST(BmpDecode, Resolution) {
 // ------------------------------------------------------------- depths
 
 TEST(BmpDecode, ThirtyTwoBitAlphaRules) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 2;
   s.height = 1;
   s.bitCount = 32;
   s.data = {1, 2, 3, 0, 4, 5, 6, 0};
   PxImage opaque;
   ASSERT_TRUE(DecodeBmp(MakeBmp(s), opaque));
-  ASSERT_NE(AlphaAccess::Of(opaque), nullptr);
-  EXPECT_EQ(AlphaAccess::Of(opaque)[0], 255);  // every fourth byte 0: opaque
-  EXPECT_EQ(AlphaAccess::Of(opaque)[1], 255);
+  ASSERT_TRUE(opaque.AlphaIsValid());
+  EXPECT_EQ(opaque.AlphaGetStrict(0, 0), 255);  // every fourth byte 0: opaque
+  EXPECT_EQ(opaque.AlphaGetStrict(1, 0), 255);
   EXPECT_EQ(opaque.GetPixelColor(1, 0, false).rgbRed, 6);
 
   s.data = {1, 2, 3, 0, 4, 5, 6, 128};
   PxImage mixed;
   ASSERT_TRUE(DecodeBmp(MakeBmp(s), mixed));
-  ASSERT_NE(AlphaAccess::Of(mixed), nullptr);
-  EXPECT_EQ(AlphaAccess::Of(mixed)[0], 0);
-  EXPECT_EQ(AlphaAccess::Of(mixed)[1], 128);
+  ASSERT_TRUE(mixed.AlphaIsValid());
+  EXPECT_EQ(mixed.AlphaGetStrict(0, 0), 0);
+  EXPECT_EQ(mixed.AlphaGetStrict(1, 0), 128);
 
   s.compression = 3;
   s.masks = {0x00FF0000, 0x0000FF00, 0x000000FF};
   PxImage masked;
   ASSERT_TRUE(DecodeBmp(MakeBmp(s), masked));
-  EXPECT_EQ(AlphaAccess::Of(masked), nullptr);
+  EXPECT_FALSE(masked.AlphaIsValid());
   EXPECT_EQ(masked.GetPixelColor(0, 0, false).rgbGreen, 2);
 
   // Top-down: the alpha rows turn with the pixels.
-  BmpSpec t;
+  BmpLayout t;
   t.width = 1;
   t.height = -2;
   t.bitCount = 32;
@@ -203,12 +198,12 @@ TEST(BmpDecode, ThirtyTwoBitAlphaRules) {
   PxImage flipped;
   ASSERT_TRUE(DecodeBmp(MakeBmp(t), flipped));
   EXPECT_EQ(Blue(flipped, 0, 1), 1);
-  EXPECT_EQ(AlphaAccess::Of(flipped)[1], 10);  // row 1 (top)
-  EXPECT_EQ(AlphaAccess::Of(flipped)[0], 20);
+  EXPECT_EQ(flipped.AlphaGetStrict(0, 1), 10);  // top
+  EXPECT_EQ(flipped.AlphaGetStrict(0, 0), 20);
 }
 
 TEST(BmpDecode, SixteenBit) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 2;
   s.height = 1;
   s.bitCount = 16;
@@ -233,7 +228,7 @@ TEST(BmpDecode, SixteenBit) {
 }
 
 TEST(BmpDecode, TwoBitGivesClearedFourBitPicture) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 3;
   s.height = 1;
   s.bitCount = 2;
@@ -251,7 +246,7 @@ TEST(BmpDecode, ColourCountLargerThanThePalette) {
   std::vector<BYTE> table;
   for (int i = 0; i < 300; ++i) table.insert(table.end(), {BYTE(i), BYTE(i), BYTE(i), 0});
   for (bool fileHeader : {true, false}) {
-    BmpSpec s;
+    BmpLayout s;
     s.fileHeader = fileHeader;
     s.width = 2;
     s.height = 1;
@@ -269,15 +264,28 @@ TEST(BmpDecode, ColourCountLargerThanThePalette) {
 
 // ---------------------------------------------------------- run lengths
 
-TEST(BmpDecode, Rle8StaysInsideThePicture) {
-  BmpSpec s;
+// A 4 x 3 run-length picture with a one-entry table.
+BmpLayout RleLayout(uint16_t bitCount, std::vector<BYTE> data) {
+  BmpLayout s;
   s.width = 4;
   s.height = 3;
-  s.bitCount = 8;
-  s.compression = 1;
+  s.bitCount = bitCount;
+  s.compression = bitCount == 8 ? 1 : 2;
   s.clrUsed = 1;
   s.table = {0, 0, 0, 0};
-  s.data = {
+  s.data = std::move(data);
+  return s;
+}
+
+// want[y][x], rows bottom first.
+void ExpectIndices(const PxImage& img, const std::vector<std::vector<BYTE>>& want) {
+  for (size_t y = 0; y < want.size(); ++y)
+    for (size_t x = 0; x < want[y].size(); ++x)
+      EXPECT_EQ(img.GetPixelIndex(LONG(x), LONG(y)), want[y][x]) << x << "," << y;
+}
+
+TEST(BmpDecode, Rle8StaysInsideThePicture) {
+  const BmpLayout s = RleLayout(8, {
       6, 7,                    // run longer than the row: stops at its end
       0, 0,                    // end of line
       0, 3, 1, 2, 3, 0,        // odd absolute run with its pad byte
@@ -288,23 +296,14 @@ TEST(BmpDecode, Rle8StaysInsideThePicture) {
       0, 2, 0, 9,              // delta far above the picture
       255, 1, 0, 3, 1, 1, 1, 0,
       0, 1,
-  };
+  });
   PxImage img;
   ASSERT_TRUE(DecodeBmp(MakeBmp(s), img)) << img.GetLastError();
-  const std::vector<std::vector<BYTE>> want = {{7, 7, 7, 7}, {1, 2, 3, 0}, {0, 0, 4, 5}};
-  for (LONG y = 0; y < 3; ++y)
-    for (LONG x = 0; x < 4; ++x) EXPECT_EQ(img.GetPixelIndex(x, y), want[y][x]) << x << "," << y;
+  ExpectIndices(img, {{7, 7, 7, 7}, {1, 2, 3, 0}, {0, 0, 4, 5}});
 }
 
 TEST(BmpDecode, Rle4) {
-  BmpSpec s;
-  s.width = 4;
-  s.height = 3;
-  s.bitCount = 4;
-  s.compression = 2;
-  s.clrUsed = 1;
-  s.table = {0, 0, 0, 0};
-  s.data = {
+  const BmpLayout s = RleLayout(4, {
       3, 0x12,           // 1, 2, 1
       0, 0,              // row 1
       0, 3, 0x34, 0x50,  // absolute 3, 4, 5: two bytes, no pad
@@ -313,26 +312,18 @@ TEST(BmpDecode, Rle4) {
       0, 0, 0, 0, 0, 0,  // rows beyond the picture
       9, 0xCD,
       0, 1,
-  };
+  });
   PxImage img;
   ASSERT_TRUE(DecodeBmp(MakeBmp(s), img)) << img.GetLastError();
-  const std::vector<std::vector<BYTE>> want = {{1, 2, 1, 0}, {3, 4, 5, 0}, {10, 11, 10, 11}};
-  for (LONG y = 0; y < 3; ++y)
-    for (LONG x = 0; x < 4; ++x) EXPECT_EQ(img.GetPixelIndex(x, y), want[y][x]) << x << "," << y;
+  ExpectIndices(img, {{1, 2, 1, 0}, {3, 4, 5, 0}, {10, 11, 10, 11}});
 }
 
 TEST(BmpDecode, TruncatedRunLengthDataEndsCleanly) {
-  BmpSpec s;
-  s.width = 8;
-  s.height = 8;
-  s.bitCount = 8;
-  s.compression = 1;
-  s.clrUsed = 1;
-  s.table = {0, 0, 0, 0};
-  for (std::vector<BYTE> data : {std::vector<BYTE>{0}, {0, 2, 1}, {0, 40, 1, 2}, {5}}) {
-    s.data = data;
-    PxImage img;
-    EXPECT_TRUE(DecodeBmp(MakeBmp(s), img));
+  for (uint16_t bits : {4, 8}) {
+    for (std::vector<BYTE> data : {std::vector<BYTE>{0}, {0, 2, 1}, {0, 40, 1, 2}, {5}, {0, 3, 0x12}}) {
+      PxImage img;
+      EXPECT_TRUE(DecodeBmp(MakeBmp(RleLayout(bits, data)), img));
+    }
   }
 }
 
@@ -341,33 +332,33 @@ TEST(BmpDecode, TruncatedRunLengthDataEndsCleanly) {
 TEST(BmpDecode, ErrorTexts) {
   struct Case {
     const char* name;
-    BmpSpec spec;
+    BmpLayout layout;
     const char* text;
   };
   auto with = [](auto change) {
-    BmpSpec s;
+    BmpLayout s;
     s.data.assign(16, 0);
     change(s);
     return s;
   };
   const Case cases[] = {
-      {"24-bit RLE", with([](BmpSpec& s) { s.compression = 1; }), "unknown compression"},
-      {"32-bit RLE4", with([](BmpSpec& s) { s.bitCount = 32, s.compression = 2; }), "unknown compression"},
-      {"8-bit JPEG", with([](BmpSpec& s) { s.bitCount = 8, s.compression = 4; }),
+      {"24-bit RLE", with([](BmpLayout& s) { s.compression = 1; }), "unknown compression"},
+      {"32-bit RLE4", with([](BmpLayout& s) { s.bitCount = 32, s.compression = 2; }), "unknown compression"},
+      {"8-bit JPEG", with([](BmpLayout& s) { s.bitCount = 8, s.compression = 4; }),
        "compression type not supported"},
-      {"header 20", with([](BmpSpec& s) { s.headerSize = 20; }), "Error reading BMP info"},
-      {"header 48 without image size", with([](BmpSpec& s) { s.headerSize = 48; }),
+      {"header 20", with([](BmpLayout& s) { s.headerSize = 20; }), "Error reading BMP info"},
+      {"header 48 without image size", with([](BmpLayout& s) { s.headerSize = 48; }),
        "Error reading BMP info"},
-      {"negative width", with([](BmpSpec& s) { s.width = -2; }), "Error reading BMP info"},
-      {"height INT_MIN", with([](BmpSpec& s) { s.height = INT32_MIN; }), "Error reading BMP info"},
-      {"width 0", with([](BmpSpec& s) { s.width = 0; }),
+      {"negative width", with([](BmpLayout& s) { s.width = -2; }), "Error reading BMP info"},
+      {"height INT_MIN", with([](BmpLayout& s) { s.height = INT32_MIN; }), "Error reading BMP info"},
+      {"width 0", with([](BmpLayout& s) { s.width = 0; }),
        "PxImage::Create : width and height must be greater than zero"},
-      {"huge", with([](BmpSpec& s) { s.width = 40000, s.height = 40000; }),
+      {"huge", with([](BmpLayout& s) { s.width = 40000, s.height = 40000; }),
        "PXIMAGE_MAX_MEMORY exceeded"},
   };
   for (const Case& c : cases) {
     PxImage img;
-    EXPECT_FALSE(DecodeBmp(MakeBmp(c.spec), img)) << c.name;
+    EXPECT_FALSE(DecodeBmp(MakeBmp(c.layout), img)) << c.name;
     EXPECT_STREQ(img.GetLastError(), c.text) << c.name;
   }
   PxImage img;
@@ -376,7 +367,7 @@ TEST(BmpDecode, ErrorTexts) {
 }
 
 TEST(BmpDecode, DimensionsOnlyAndCancel) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 5;
   s.height = -3;
   const std::vector<BYTE> bytes = MakeBmp(s);
@@ -443,19 +434,18 @@ TEST(BmpEncode, TrueColourAndAlphaRoundTrip) {
   EXPECT_EQ(plain.size(), 14u + 40 + 12 * 2);
   PxImage back;
   ASSERT_TRUE(DecodeBmp(plain, back));
-  EXPECT_EQ(AlphaAccess::Of(back), nullptr);
+  EXPECT_FALSE(back.AlphaIsValid());
 
-  BYTE*& alpha = AlphaAccess::Of(img);
-  alpha = static_cast<BYTE*>(std::malloc(6));
+  ASSERT_TRUE(img.AlphaCreate());
   const BYTE levels[6] = {0, 40, 80, 120, 160, 255};
-  std::memcpy(alpha, levels, 6);
+  std::memcpy(img.AlphaGetPointer(0, 0), levels, 6);
   const std::vector<BYTE> rgba = EncodeBmp(img);
   EXPECT_EQ(rgba.size(), 14u + 40 + 4 * 6);
   EXPECT_EQ(Le32At(rgba, 2), rgba.size());
   EXPECT_EQ(rgba[14 + 14], 32);  // bit count
   ASSERT_TRUE(DecodeBmp(rgba, back));
-  ASSERT_NE(AlphaAccess::Of(back), nullptr);
-  EXPECT_EQ(0, std::memcmp(AlphaAccess::Of(back), levels, 6));
+  ASSERT_TRUE(back.AlphaIsValid());
+  EXPECT_EQ(0, std::memcmp(back.AlphaGetPointer(0, 0), levels, 6));
   for (LONG y = 0; y < 2; ++y)
     for (LONG x = 0; x < 3; ++x) {
       const RGBQUAD a = img.GetPixelColor(x, y, false), b = back.GetPixelColor(x, y, false);
@@ -479,7 +469,7 @@ class ShortFile : public PxMemFile {
 TEST(BmpEncode, EveryWriteIsChecked) {
   PxImage pal(4, 4, 8, 0);
   PxImage rgba(4, 4, 24, 0);
-  AlphaAccess::Of(rgba) = static_cast<BYTE*>(std::calloc(16, 1));
+  ASSERT_TRUE(rgba.AlphaCreate());
   for (PxImage* img : {&pal, &rgba}) {
     for (long room : {0L, 30L, 60L}) {
       ShortFile f(room);

@@ -26,7 +26,8 @@ namespace {
 
 constexpr auto kDeadline = std::chrono::seconds(20);
 
-enum ChildExit { kDecoded = 0, kFailedWithText = 1, kFailedSilently = 2, kDecodedWithoutPixels = 3 };
+// Away from the sanitizers' own exit codes (1 and 23) and from 0.
+enum ChildExit { kDecoded = 40, kFailedWithText, kFailedSilently, kDecodedWithoutPixels };
 
 int DecodeInChild(const std::string& path) {
   PxImage img;

@@ -14,7 +14,7 @@
 #include "support/bmpfixture.h"
 
 namespace fs = std::filesystem;
-using testsupport::BmpSpec;
+using testsupport::BmpLayout;
 using testsupport::MakeBmp;
 
 namespace {
@@ -29,7 +29,7 @@ PxImage MakeColourPicture() {
 }
 
 std::vector<BYTE> SmallBmp() {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 2;
   s.height = 1;
   s.data = {1, 2, 3, 4, 5, 6, 0, 0};
