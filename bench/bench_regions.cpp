@@ -119,10 +119,13 @@ std::unique_ptr<PxImage> MakeSeparatedPhoto() {
 enum Input { kCells = 0, kNoisyCells = 1, kPhoto = 2 };
 std::unique_ptr<PxImage> g_Pictures[3];
 
-// Null when the photograph is missing.
-PxImage* Picture(int input) {
+// The input named by the benchmark's argument; null (and the run skipped)
+// when the photograph is missing.
+PxImage* Picture(benchmark::State& state) {
+  const int input = int(state.range(0));
   std::unique_ptr<PxImage>& pic = g_Pictures[input];
   if (!pic) pic = input == kPhoto ? MakeSeparatedPhoto() : MakeSeparatedPicture(input == kNoisyCells);
+  if (!pic) state.SkipWithError("no photograph in the test data");
   return pic.get();
 }
 
@@ -176,11 +179,8 @@ void Report(benchmark::State& state, PxImage& pic, size_t residentBefore, bool r
 // Each run starts without regions, as the first split of a picture does (a
 // later split keeps the old regions until the new ones are complete).
 void BM_AreaDepartment(benchmark::State& state) {
-  PxImage* picture = Picture(int(state.range(0)));
-  if (!picture) {
-    state.SkipWithError("no photograph in the test data");
-    return;
-  }
+  PxImage* picture = Picture(state);
+  if (!picture) return;
   PxImage& pic = *picture;
   size_t before = 0;
   for (auto _ : state) {
@@ -195,11 +195,8 @@ void BM_AreaDepartment(benchmark::State& state) {
 }
 
 void BM_GetAreaPath(benchmark::State& state) {
-  PxImage* picture = Picture(int(state.range(0)));
-  if (!picture) {
-    state.SkipWithError("no photograph in the test data");
-    return;
-  }
+  PxImage* picture = Picture(state);
+  if (!picture) return;
   PxImage& pic = *picture;
   size_t before = 0;
   for (auto _ : state) {

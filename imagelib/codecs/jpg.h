@@ -8,6 +8,7 @@
 #include "imagelib/core/pximage.h"
 
 class PxFile;
+struct jpeg_decompress_struct;
 
 // Bits of the JPEG codec option word (GetCodecOption(PX_TYPE_JPG)).
 enum PxJpgOption : DWORD {
@@ -45,7 +46,7 @@ class PxImageJPG : public PxImage {
   // lives in these frames.
   bool DecodeWithLibrary(DecodeSession& s);
   bool EncodeWithLibrary(EncodeSession& s);
-  void SetResolutionFromFile(const struct jpeg_decompress_struct& cinfo);
+  void SetResolutionFromFile(const jpeg_decompress_struct& cinfo);
 
   std::unique_ptr<PxExifReader> m_ExifReader;
   ExifInfo m_ExifInfo;

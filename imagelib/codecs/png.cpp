@@ -56,6 +56,14 @@ void FlushData(png_structp png) {
 // nothing in the picture and are not shown anywhere.
 void SilentWarning(png_structp, png_const_charp) {}
 
+// Gives a fresh libpng structure its info structure; the text of what is
+// missing, or null.
+const char* AddInfo(png_structp png, png_infop& info) {
+  if (!png) return "Failed to create PNG structure";
+  info = png_create_info_struct(png);
+  return info ? nullptr : "Failed to initialize PNG info structure";
+}
+
 LONG DpiFromPixelsPerMetre(png_uint_32 v) {
   return static_cast<LONG>(std::floor(double(v) * 254.0 / 10000.0 + 0.5));
 }
@@ -143,13 +151,8 @@ bool PxImagePNG::Decode(PxFile* hFile) {
   s.file = hFile;
   s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, static_cast<PxImage*>(this),
                                  DecodeErrorExit, SilentWarning);
-  if (!s.png) {
-    SetLastError("Failed to create PNG structure");
-    return false;
-  }
-  s.info = png_create_info_struct(s.png);
-  if (!s.info) {
-    SetLastError("Failed to initialize PNG info structure");
+  if (const char* missing = AddInfo(s.png, s.info)) {
+    SetLastError(missing);
     return false;
   }
   return DecodeWithLibrary(s);
@@ -406,13 +409,8 @@ bool PxImagePNG::Encode(PxFile* hFile) {
 
   s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, static_cast<PxImage*>(this),
                                   EncodeErrorExit, SilentWarning);
-  if (!s.png) {
-    SetLastError("Failed to create PNG structure");
-    return false;
-  }
-  s.info = png_create_info_struct(s.png);
-  if (!s.info) {
-    SetLastError("Failed to initialize PNG info structure");
+  if (const char* missing = AddInfo(s.png, s.info)) {
+    SetLastError(missing);
     return false;
   }
   return EncodeWithLibrary(s);

@@ -1,5 +1,6 @@
 #include "codec_oracles.h"
 
+#include <cctype>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -125,25 +126,22 @@ bool ReadRgbaInto(png_structp png, png_infop info, MemoryReader* reader, Rgba* o
   return true;
 }
 
+template <class Out>
+bool ReadWith(bool (*step)(png_structp, png_infop, MemoryReader*, Out*), const std::vector<uint8_t>& bytes,
+              Out& out) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Jump, Quiet);
+  png_infop info = png_create_info_struct(png);
+  MemoryReader reader{&bytes};
+  const bool ok = step(png, info, &reader, &out);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return ok;
+}
+
 }  // namespace
 
-bool ReadPngRgba(const std::vector<uint8_t>& bytes, Rgba& out) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Jump, Quiet);
-  png_infop info = png_create_info_struct(png);
-  MemoryReader reader{&bytes};
-  const bool ok = ReadRgbaInto(png, info, &reader, &out);
-  png_destroy_read_struct(&png, &info, nullptr);
-  return ok;
-}
+bool ReadPngRgba(const std::vector<uint8_t>& bytes, Rgba& out) { return ReadWith(ReadRgbaInto, bytes, out); }
 
-bool ReadPngInfo(const std::vector<uint8_t>& bytes, PngInfo& out) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Jump, Quiet);
-  png_infop info = png_create_info_struct(png);
-  MemoryReader reader{&bytes};
-  const bool ok = ReadInfoInto(png, info, &reader, &out);
-  png_destroy_read_struct(&png, &info, nullptr);
-  return ok;
-}
+bool ReadPngInfo(const std::vector<uint8_t>& bytes, PngInfo& out) { return ReadWith(ReadInfoInto, bytes, out); }
 
 std::vector<uint8_t> WritePng(const PngSpec& spec) {
   std::vector<uint8_t> out;
@@ -242,6 +240,13 @@ std::vector<uint8_t> EncodeToBytes(PxImage& img, DWORD type) {
 }
 
 std::vector<uint8_t> EncodeToBytes(PxImage&& img, DWORD type) { return EncodeToBytes(img, type); }
+
+std::string TestName(const std::string& text) {
+  std::string n = text.substr(text.find_last_of('/') + 1);
+  for (char& c : n)
+    if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+  return n;
+}
 
 bool DecodeBytes(const std::vector<uint8_t>& bytes, PxImage& img, DWORD type) {
   return img.Decode(const_cast<BYTE*>(bytes.data()), DWORD(bytes.size()), type);

@@ -97,6 +97,10 @@ std::vector<uint8_t> EncodeToBytes(PxImage& img, DWORD type);
 std::vector<uint8_t> EncodeToBytes(PxImage&& img, DWORD type);
 bool DecodeBytes(const std::vector<uint8_t>& bytes, PxImage& img, DWORD type);
 
+// A test name from a file path or a description: the last path part, with
+// every character but letters and digits made '_'.
+std::string TestName(const std::string& text);
+
 // ---------------------------------------------------------------- streams
 
 // A stream that takes no more than `room` bytes.

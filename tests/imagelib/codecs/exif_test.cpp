@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "codec_oracles.h"
 #include "exif_builder.h"
 #include "imagelib/core/pxfile.h"
 
@@ -421,12 +422,7 @@ TEST_P(ExifHostile, IsRefusedOrReadWithinTheSection) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ExifHostile, testing::ValuesIn(HostileCases()),
-                         [](const testing::TestParamInfo<Hostile>& i) {
-                           std::string n = i.param.name;
-                           for (char& c : n)
-                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return n;
-                         });
+                         [](const testing::TestParamInfo<Hostile>& i) { return oracle::TestName(i.param.name); });
 
 TEST(ExifHostileValues, AreBoundedByTheirOwnSize) {
   ExifBuilder b(true);

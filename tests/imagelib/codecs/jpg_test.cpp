@@ -123,13 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Files, JpgRealFile,
                                          DpiCase{"skimage/rocket.jpg", 72, 72},
                                          DpiCase{"skimage/retina.jpg", 150, 150},
                                          DpiCase{"skimage/hubble_deep_field.jpg", 300, 300}),
-                         [](const testing::TestParamInfo<DpiCase>& i) {
-                           std::string n = i.param.path;
-                           n = n.substr(n.find_last_of('/') + 1);
-                           for (char& ch : n)
-                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return n;
-                         });
+                         [](const testing::TestParamInfo<DpiCase>& i) { return oracle::TestName(i.param.path); });
 
 TEST(JpgResolution, JfifDensity) {
   struct Case {

@@ -81,7 +81,7 @@ PxImage MakePicture(Kind kind, DWORD w = kW, DWORD h = kH) {
 }
 
 // What a reader sees at (x, y from the top): colour and alpha.
-void ExpectSameLook(const PxImage& img, const Rgba& want, int tolerance = 0) {
+void ExpectSameLook(const PxImage& img, const Rgba& want) {
   ASSERT_EQ(img.GetWidth(), want.width);
   ASSERT_EQ(img.GetHeight(), want.height);
   const bool paletteAlpha = img.AlphaPaletteIsEnabled();
@@ -101,8 +101,7 @@ void ExpectSameLook(const PxImage& img, const Rgba& want, int tolerance = 0) {
         alpha = hit ? 0 : 255;
       }
       const uint8_t* p = want.At(x, y);
-      const bool same = std::abs(c.rgbRed - p[0]) <= tolerance && std::abs(c.rgbGreen - p[1]) <= tolerance &&
-                        std::abs(c.rgbBlue - p[2]) <= tolerance && std::abs(alpha - p[3]) <= tolerance;
+      const bool same = c.rgbRed == p[0] && c.rgbGreen == p[1] && c.rgbBlue == p[2] && alpha == p[3];
       if (!same) {
         ++bad;
         ADD_FAILURE() << "pixel " << x << "," << y << ": got " << int(c.rgbRed) << " " << int(c.rgbGreen)
@@ -684,7 +683,6 @@ struct RealFile {
   const char* path;
   LONG xdpi, ydpi;
   DWORD bpp;
-  int tolerance;  // 16-bit files: the reference reader rounds, we cut
 };
 
 class PngRealFile : public testing::TestWithParam<RealFile> {};
@@ -701,28 +699,22 @@ TEST_P(PngRealFile, DecodesLikeAnIndependentReader) {
   EXPECT_EQ(img.GetYDPI(), r.ydpi);
   Rgba look;
   ASSERT_TRUE(oracle::ReadPngRgba(bytes, look));
-  ExpectSameLook(img, look, r.tolerance);
+  ExpectSameLook(img, look);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, PngRealFile,
-    testing::Values(RealFile{"skimage/astronaut.png", 300, 300, 24, 0},
-                    RealFile{"skimage/coffee.png", 96, 96, 24, 0}, RealFile{"skimage/chelsea.png", 72, 72, 24, 0},
-                    RealFile{"skimage/camera.png", 72, 72, 8, 0}, RealFile{"skimage/horse.png", 72, 72, 24, 0},
-                    RealFile{"skimage/checker_bilevel.png", 100, 100, 1, 0},
-                    RealFile{"skimage/chessboard_RGB.png", 96, 96, 24, 0},
-                    RealFile{"skimage/foo3x5x4indexed.png", 96, 96, 8, 0},
-                    RealFile{"skimage/palette_color.png", 96, 96, 8, 0},
-                    RealFile{"skimage/green_palette.png", 96, 96, 8, 0},
-                    RealFile{"gdk-pixbuf/dpi.png", 300, 600, 24, 0},
-                    RealFile{"gdk-pixbuf/icc-profile.png", 90, 90, 24, 0}),
-    [](const testing::TestParamInfo<RealFile>& i) {
-      std::string n = i.param.path;
-      n = n.substr(n.find_last_of('/') + 1);
-      for (char& c : n)
-        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-      return n;
-    });
+    testing::Values(RealFile{"skimage/astronaut.png", 300, 300, 24},
+                    RealFile{"skimage/coffee.png", 96, 96, 24}, RealFile{"skimage/chelsea.png", 72, 72, 24},
+                    RealFile{"skimage/camera.png", 72, 72, 8}, RealFile{"skimage/horse.png", 72, 72, 24},
+                    RealFile{"skimage/checker_bilevel.png", 100, 100, 1},
+                    RealFile{"skimage/chessboard_RGB.png", 96, 96, 24},
+                    RealFile{"skimage/foo3x5x4indexed.png", 96, 96, 8},
+                    RealFile{"skimage/palette_color.png", 96, 96, 8},
+                    RealFile{"skimage/green_palette.png", 96, 96, 8},
+                    RealFile{"gdk-pixbuf/dpi.png", 300, 600, 24},
+                    RealFile{"gdk-pixbuf/icc-profile.png", 90, 90, 24}),
+    [](const testing::TestParamInfo<RealFile>& i) { return oracle::TestName(i.param.path); });
 
 // Its image data stops a third of the way through the picture.
 TEST(PngReference, FileCutInsideItsImageDataFails) {
