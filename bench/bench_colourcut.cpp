@@ -1,9 +1,11 @@
-// The colour cut of a 12-megapixel photo-like picture into 32 colours: the
-// whole cut, then each of its steps on its own, with the peak memory of each.
+// The colour cut of a 12-megapixel photograph into 32 colours (the fetched
+// photo enlarged, or a photo-like picture without the test data): the whole
+// cut, then each of its steps on its own, with the peak memory of each.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <memory>
 #include <span>
 
 #include "benchutil.h"
@@ -17,7 +19,10 @@ constexpr DWORD kWidth = 4000, kHeight = 3000;
 constexpr int kColours = 32;
 
 const PxImage& Photo() {
-  static const PxImage photo = testsupport::PhotoLike(kWidth, kHeight, 7);
+  static const PxImage photo = [] {
+    if (std::unique_ptr<PxImage> p = benchutil::LoadBenchPhoto(LONG(kWidth), LONG(kHeight))) return PxImage(*p);
+    return testsupport::PhotoLike(kWidth, kHeight, 7);
+  }();
   return photo;
 }
 

@@ -1,14 +1,18 @@
-// Colour depth and point operations on a photo-sized picture.
+// Colour depth and point operations on a photo-sized picture (the fetched
+// photograph, or a synthetic pattern without the test data).
 
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <memory>
 
+#include "benchutil.h"
 #include "imagelib/core/pximage.h"
 
 namespace {
 
 PxImage Picture(DWORD w, DWORD h) {
+  if (std::unique_ptr<PxImage> photo = benchutil::LoadBenchPhoto(LONG(w), LONG(h))) return PxImage(*photo);
   PxImage p(w, h, 24, 0);
   for (DWORD y = 0; y < h; ++y) {
     BYTE* row = p.GetBits(y);

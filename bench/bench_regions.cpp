@@ -2,7 +2,9 @@
 // picture: a few hundred Voronoi cells with rough borders and gentle noise,
 // cut to 32 colours by a nearest-colour map into an 8-bit palette picture.
 // The noise leaves speckles of one or a few pixels where two palette colours
-// lie close; the second picture (argument 0) has the same cells without it.
+// lie close; the second picture (input 0) has the same cells without it. The
+// third (input 2) is the fetched photograph enlarged to the same size and
+// mapped onto 32 evenly spread colours (skipped without the test data).
 //
 // Reports per step: time, regions, area points, raw-chain or path points,
 // walks ended by the move cap, the resident size before the step and the
@@ -103,12 +105,28 @@ std::unique_ptr<PxImage> MakeSeparatedPicture(bool noisy) {
   return pic;
 }
 
-std::unique_ptr<PxImage> g_Pictures[2];
+std::unique_ptr<PxImage> MakeSeparatedPhoto() {
+  std::unique_ptr<PxImage> photo = benchutil::LoadBenchPhoto(kWidth, kHeight);
+  if (!photo) return nullptr;
+  std::vector<RGBQUAD> palette;
+  for (int r = 0; r < 4; ++r)
+    for (int g = 0; g < 4; ++g)
+      for (int b = 0; b < 2; ++b) palette.push_back(RGBQUAD{BYTE(64 + 128 * b), BYTE(32 + 64 * g), BYTE(32 + 64 * r), 0});
+  if (!photo->DecreaseBpp(8, false, palette, kColours)) return nullptr;
+  return photo;
+}
 
-PxImage& Picture(bool noisy) {
-  std::unique_ptr<PxImage>& pic = g_Pictures[noisy];
-  if (!pic) pic = MakeSeparatedPicture(noisy);
-  return *pic;
+enum Input { kCells = 0, kNoisyCells = 1, kPhoto = 2 };
+std::unique_ptr<PxImage> g_Pictures[3];
+
+// The input named by the benchmark's argument; null (and the run skipped)
+// when the photograph is missing.
+PxImage* Picture(benchmark::State& state) {
+  const int input = int(state.range(0));
+  std::unique_ptr<PxImage>& pic = g_Pictures[input];
+  if (!pic) pic = input == kPhoto ? MakeSeparatedPhoto() : MakeSeparatedPicture(input == kNoisyCells);
+  if (!pic) state.SkipWithError("no photograph in the test data");
+  return pic.get();
 }
 
 // Drops the regions of both pictures and gives the memory back, so that the
@@ -161,7 +179,9 @@ void Report(benchmark::State& state, PxImage& pic, size_t residentBefore, bool r
 // Each run starts without regions, as the first split of a picture does (a
 // later split keeps the old regions until the new ones are complete).
 void BM_AreaDepartment(benchmark::State& state) {
-  PxImage& pic = Picture(state.range(0) != 0);
+  PxImage* picture = Picture(state);
+  if (!picture) return;
+  PxImage& pic = *picture;
   size_t before = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -175,7 +195,9 @@ void BM_AreaDepartment(benchmark::State& state) {
 }
 
 void BM_GetAreaPath(benchmark::State& state) {
-  PxImage& pic = Picture(state.range(0) != 0);
+  PxImage* picture = Picture(state);
+  if (!picture) return;
+  PxImage& pic = *picture;
   size_t before = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -192,7 +214,7 @@ void BM_GetAreaPath(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_AreaDepartment)->ArgName("noise")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_GetAreaPath)->ArgName("noise")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AreaDepartment)->ArgName("input")->Arg(kNoisyCells)->Arg(kCells)->Arg(kPhoto)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GetAreaPath)->ArgName("input")->Arg(kNoisyCells)->Arg(kCells)->Arg(kPhoto)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "benchutil.h"
 #include "imagelib/core/pximage.h"
@@ -13,12 +14,14 @@ namespace {
 constexpr LONG kW = 6000;
 constexpr LONG kH = 4000;
 
+// The fetched photograph, or noise of the same size without the test data.
 PxImage& Photo() {
-  static PxImage img = [] {
-    PxImage p(kW, kH, 24, 0);
+  static std::unique_ptr<PxImage> img = [] {
+    if (std::unique_ptr<PxImage> photo = benchutil::LoadBenchPhoto(kW, kH)) return photo;
+    auto p = std::make_unique<PxImage>(DWORD(kW), DWORD(kH), 24, 0);
     uint32_t s = 1;
     for (LONG y = 0; y < kH; ++y) {
-      BYTE* row = p.GetBits(y);
+      BYTE* row = p->GetBits(DWORD(y));
       for (LONG i = 0; i < 3 * kW; ++i) {
         s = s * 1664525u + 1013904223u;
         row[i] = BYTE(s >> 24);
@@ -26,7 +29,7 @@ PxImage& Photo() {
     }
     return p;
   }();
-  return img;
+  return *img;
 }
 
 void BM_Resample(benchmark::State& state) {

@@ -1,7 +1,11 @@
 #include "benchutil.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "imagelib/core/pximage.h"
 
 namespace benchutil {
 namespace {
@@ -24,4 +28,19 @@ std::size_t ReadStatusKb(const char* key) {
 
 std::size_t PeakRssBytes() { return ReadStatusKb("VmHWM:"); }
 std::size_t CurrentRssBytes() { return ReadStatusKb("VmRSS:"); }
+
+std::unique_ptr<PxImage> LoadBenchPhoto(LONG width, LONG height) {
+  const char* env = std::getenv("CHROMELA_TESTDATA");
+  const std::string dir = env && *env ? env : CHROMELA_TESTDATA_DEFAULT;
+  for (const char* name : {"astronaut.png", "coffee.png", "chelsea.png"}) {
+    const std::string path = dir + "/skimage/" + name;
+    auto photo = std::make_unique<PxImage>();
+    if (!photo->Load(path.c_str(), 0)) continue;
+    photo->AlphaDelete();
+    if (photo->GetBpp() < 24 && !photo->IncreaseBpp(24)) continue;
+    if (!photo->Resample(width, height, 2)) continue;
+    return photo;
+  }
+  return nullptr;
+}
 }  // namespace benchutil

@@ -1,9 +1,21 @@
 #pragma once
 #include <cstddef>
+#include <memory>
+
+#include "platform/pxtypes.h"
+
+class PxImage;
 
 namespace benchutil {
 // Peak resident set size of this process so far, in bytes (VmHWM).
 std::size_t PeakRssBytes();
 // Current resident set size, in bytes (VmRSS).
 std::size_t CurrentRssBytes();
+
+// A real photograph: the first of skimage's astronaut, coffee and chelsea
+// found in the fetched test data ($CHROMELA_TESTDATA, else the build's
+// testdata folder), decoded with the picture library's codecs and resampled
+// (bilinear) to a 24-bit width x height picture, 12 megapixels by default.
+// Null when no photo is there or it cannot be read.
+std::unique_ptr<PxImage> LoadBenchPhoto(LONG width = 4240, LONG height = 2832);
 }  // namespace benchutil

@@ -1,5 +1,5 @@
 #pragma once
-// PNG pictures.
+// PNG pictures through libpng 1.6.
 
 #include "imagelib/core/pximage.h"
 
@@ -11,4 +11,18 @@ class PxImagePNG : public PxImage {
 
   bool Decode(PxFile* hFile);
   bool Encode(PxFile* hFile);
+
+  // Widens one row of 2-bit pixels, in place, to 4-bit pixels (width pixels).
+  static void Expand2to4Bpp(BYTE* row, DWORD width);
+
+ private:
+  struct DecodeSession;
+  struct EncodeSession;
+  // Library calls between the jump point and its cleanup; only plain data
+  // lives in these frames.
+  bool DecodeWithLibrary(DecodeSession& s);
+  bool EncodeWithLibrary(EncodeSession& s);
+  // Copies what libpng reports of the file into the new picture (resolution,
+  // palette, transparency).
+  void TakeFileAttributes(DecodeSession& s);
 };

@@ -79,7 +79,7 @@ TEST(DecodeDispatch, ErrorTexts) {
       {1, "Error reading BMP info"},
       {16, "Decode: Unknown or wrong format"},
       {20, "Decode: Unknown or wrong format"},
-      {4, "PNG format not supported yet"},
+      {4, "Not a PNG file"},
       {12, "JPEG-2000 format not supported yet"},
   };
   for (const Case& c : cases) {
@@ -254,8 +254,12 @@ TEST(EncodeDispatch, ErrorTexts) {
   EXPECT_STREQ(img.GetLastError(), "Save WMF not supported");
   EXPECT_FALSE(img.Encode(&f, 19));
   EXPECT_STREQ(img.GetLastError(), "Save RAW not supported");
-  EXPECT_FALSE(img.Encode(&f, 4));
-  EXPECT_STREQ(img.GetLastError(), "PNG format not supported yet");
+  // A codec that refuses the picture writes nothing.
+  PxImage colourWithAlpha(4, 4, 8, 0);
+  colourWithAlpha.SetPaletteColor(1, 255, 0, 0);
+  colourWithAlpha.AlphaCreate();
+  EXPECT_FALSE(colourWithAlpha.Encode(&f, 4));
+  EXPECT_STREQ(colourWithAlpha.GetLastError(), "Error saving PNG file");
   EXPECT_EQ(f.Size(), 0);
 
   // The read-only formats say nothing without a stream.
