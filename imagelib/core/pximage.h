@@ -1,0 +1,330 @@
+#pragma once
+// PxImage: the picture object. Pixels live in one block laid out as a packed
+// bottom-up device-independent bitmap (40-byte header, palette, rows padded to
+// 4 bytes); row 0 is the bottom row as displayed.
+//
+// Memory conventions shared by every member family:
+//  - the pixel block and the alpha and selection planes are C-heap blocks
+//    (std::malloc / std::calloc, released with std::free);
+//  - the layers and frames arrays are `new PxImage*[n]` (delete[]), each
+//    layer or frame a `new` picture deleted through the virtual destructor;
+//  - the area list is `new PxArea*[n]` (delete[]), each record a `new PxArea`.
+//
+// The strict pixel accessors throw the integer 0 when called outside the
+// picture; every other member reports failure by its result and a text in
+// the last-error buffer.
+
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
+#include "platform/pxtypes.h"
+
+class PxArea;
+class PxImage;
+
+// Largest size of the pixel rows of one picture, in bytes.
+constexpr DWORD PXIMAGE_MAX_MEMORY = 268435456;
+
+// Format type ids.
+enum PxImageType : DWORD {
+  PX_TYPE_UNKNOWN = 0,
+  PX_TYPE_BMP = 1,
+  PX_TYPE_GIF = 2,
+  PX_TYPE_JPG = 3,
+  PX_TYPE_PNG = 4,
+  PX_TYPE_ICO = 5,
+  PX_TYPE_TIF = 6,
+  PX_TYPE_TGA = 7,
+  PX_TYPE_PCX = 8,
+  PX_TYPE_WBMP = 9,
+  PX_TYPE_WMF = 10,
+  PX_TYPE_JP2 = 11,
+  PX_TYPE_JPC = 12,
+  PX_TYPE_PGX = 13,
+  PX_TYPE_PNM = 14,
+  PX_TYPE_RAS = 15,
+  PX_TYPE_MNG = 17,
+  PX_TYPE_SKA = 18,
+  PX_TYPE_RAW = 19,
+  PX_TYPE_SVG = 20,  // the application's vector sheet; no codec reads or writes it
+};
+
+// Number of codec option words (one per type index; index 19 is unused).
+constexpr int PX_CODEC_OPTION_WORDS = 20;
+
+// One point of an outline path made by the mask tracing.
+struct PathPoint {
+  POINT pt;
+  bool flag;
+};
+inline bool operator==(const PathPoint& a, const PathPoint& b) {
+  return a.pt.x == b.pt.x && a.pt.y == b.pt.y && a.flag == b.flag;
+}
+
+using PxPath = std::vector<PathPoint>;
+using PxPathList = std::vector<PxPath>;
+
+// The information block. It is copied as one unit by Copy, CopyInfo, Transfer
+// and ShareBuffersOf, so it must stay a plain record.
+struct PxImageInfo {
+  DWORD RowBytes;           // bytes per stored row
+  BYTE* Bits;               // first row inside the pixel block
+  PxImage* Owner;           // set for an alias made by ShareBuffersOf
+  PxImage* Parent;          // the picture holding this one as a layer
+  DWORD Type;               // PxImageType
+  char LastError[256];
+  int32_t Progress;         // percent; use GetProgress/SetProgress (atomic access)
+  int32_t Escape;           // non-zero stops running loops; -1 asks a decoder for the size only
+  int32_t TransparentIndex; // -1 = none
+  RGBQUAD TransparentColor;
+  float JpegQuality;        // 0 to 100
+  BYTE JpegScale;
+  int32_t FrameNumber;
+  int32_t FrameCount;
+  DWORD FrameDelay;
+  int32_t XDpi;
+  int32_t YDpi;
+  RECT SelectionBox;
+  BYTE AlphaMax;
+  bool PaletteAlpha;
+  bool Enabled;
+  int32_t XOffset;
+  int32_t YOffset;
+  DWORD CodecOptions[PX_CODEC_OPTION_WORDS];
+  RGBQUAD NearestColor;     // last nearest-index query
+  BYTE NearestIndex;        // its answer
+  bool NearestValid;
+  int32_t LayerCount;
+  DWORD Flags;
+  BYTE DisposalMethod;
+  bool RetrieveAllFrames;
+  bool LittleEndianHost;
+};
+static_assert(std::is_trivially_copyable_v<PxImageInfo>);
+static_assert(std::is_standard_layout_v<PxImageInfo>);
+
+class PxImage {
+ public:
+  // Construction and destruction.
+  explicit PxImage(DWORD type = 0);
+  PxImage(DWORD width, DWORD height, DWORD bpp, DWORD type);
+  PxImage(const PxImage& src, bool copypixels = true, bool copyselection = true,
+          bool copyalpha = true);
+  virtual ~PxImage();
+  PxImage& operator=(const PxImage& src);
+
+  // Life cycle.
+  void* Create(DWORD width, DWORD height, DWORD bpp, DWORD type = 0);
+  bool Destroy();
+  bool DestroyFrames();
+  void Copy(const PxImage& src, bool copypixels = true, bool copyselection = true,
+            bool copyalpha = true);
+  void CopyInfo(const PxImage& src);
+  bool Transfer(PxImage& from, bool frames = true);
+  void ShareBuffersOf(const PxImage* from);
+  void BitfieldsToRGB(BYTE* src, DWORD red, DWORD green, DWORD blue, BYTE bpp);
+
+  // Geometry and raw access.
+  BYTE* GetBits(DWORD row = 0) const;
+  DWORD GetSize() const;
+  bool IsInside(LONG x, LONG y) const;
+  void Clear(BYTE value = 0);
+  static void FreeBuffer(void* block);
+
+  // Regions, outline paths and the palette-used count.
+  int GetAreaList(PxArea**& list) const;
+  void SetAreaList(PxArea** list, int count);
+  void ClearAreaList();
+  unsigned int GetPaletteUsedClrCount() const;
+  void SetPaletteUsedClrCount(unsigned int count);
+  PxPathList& GetPathList();
+  const PxPathList& GetPathList() const;
+
+  // Palette.
+  DWORD GetPaletteSize() const;
+  RGBQUAD* GetPalette() const;
+  RGBQUAD GetPaletteColor(BYTE i) const;
+  bool GetPaletteColor(BYTE i, BYTE* r, BYTE* g, BYTE* b) const;
+  void SetPaletteColor(BYTE index, BYTE r, BYTE g, BYTE b, BYTE alpha = 0);
+  void SetPaletteColor(BYTE index, RGBQUAD c);
+  void SetPaletteColor(BYTE index, COLORREF c);
+  void SetPalette(const RGBQUAD* pal, DWORD n = 256);
+  void SetPalette(DWORD n, const BYTE* r, const BYTE* g = nullptr, const BYTE* b = nullptr);
+  void SetPalette(const BYTE* rgb, DWORD n);
+  void SetGrayPalette();
+  bool IsGrayScale() const;
+  void SetStandardPalette();
+  void SetFixedColourPalette();
+  void SwapIndex(BYTE a, BYTE b);
+  void SwapRedBlue();
+  void SwapRedBlueInRow(BYTE* buffer, int length) const;
+  DWORD GetClrImportant() const;
+  void SetClrImportant(DWORD n = 0);
+  BYTE GetNearestIndex(RGBQUAD c);
+  void TintPalette(COLORREF c, LONG percent = 50);
+  bool HasSamePalette(const PxImage& other, bool alpha = true) const;
+
+  // Pixels.
+  BYTE GetPixelIndex(LONG x, LONG y) const;
+  BYTE GetPixelIndexStrict(LONG x, LONG y) const;
+  RGBQUAD GetPixelColor(LONG x, LONG y, bool alpha = true) const;
+  RGBQUAD GetPixelColorStrict(LONG x, LONG y, bool alpha = true) const;
+  BYTE GetPixelGray(LONG x, LONG y) const;
+  void SetPixelIndex(LONG x, LONG y, BYTE i);
+  void SetPixelIndexStrict(LONG x, LONG y, BYTE i);
+  void SetPixelColor(LONG x, LONG y, RGBQUAD c, bool alpha = false);
+  void SetPixelColor(LONG x, LONG y, COLORREF c);
+  void SetPixelColorStrict(LONG x, LONG y, RGBQUAD c, bool alpha = false);
+  BYTE* GetPixelPointerStrict(LONG x, LONG y) const;
+  bool IsPixelTransparent(LONG x, LONG y) const;
+  void BlendPixel(LONG x, LONG y, RGBQUAD c, float blend, bool alpha = false);
+  bool MakeTransparencyMask(PxImage* target = nullptr);
+  static RGBQUAD ColorRefToRGBQuad(COLORREF c);
+  static COLORREF RGBQuadToColorRef(RGBQUAD c);
+  static int CompareLuminance(const void* a, const void* b);
+
+  // Lines; note the argument order (start x, end x, start y, end y).
+  void DrawLine(LONG startX, LONG endX, LONG startY, LONG endY, RGBQUAD c, bool alpha = false);
+  void DrawLine(LONG startX, LONG endX, LONG startY, LONG endY, COLORREF c);
+
+  // Size, depth and type.
+  DWORD GetWidth() const;
+  DWORD GetHeight() const;
+  DWORD GetBpp() const;
+  DWORD GetNumColors() const;
+  DWORD GetRowBytes() const;
+  BYTE* GetDIB() const;
+  DWORD GetType() const;
+  bool SetType(DWORD type);
+  bool IsValid() const;
+  bool IsIndexed() const;
+  BYTE GetColorType() const;
+
+  // Transparency.
+  LONG GetTransparentIndex() const;
+  bool IsTransparent() const;
+  void SetTransparentIndex(LONG index);
+  RGBQUAD GetTransparentColor() const;
+  void SetTransparentColor(RGBQUAD c);
+
+  // Resolution.
+  LONG GetXDPI() const;
+  LONG GetYDPI() const;
+  void SetXDPI(LONG dpi);
+  void SetYDPI(LONG dpi);
+
+  // Codec options and JPEG settings.
+  DWORD GetCodecOption(DWORD type = 0) const;
+  bool SetCodecOption(DWORD option, DWORD type = 0);
+  BYTE GetJpegQuality() const;
+  float GetJpegQualityFloat() const;
+  void SetJpegQuality(BYTE q);
+  void SetJpegQualityFloat(float q);
+  BYTE GetJpegScale() const;
+  void SetJpegScale(BYTE scale);
+
+  // Progress and escape; safe to call from another thread.
+  LONG GetProgress() const;
+  void SetProgress(LONG progress);
+  LONG GetEscape() const;
+  void SetEscape(LONG escape);
+
+  // Frames, offsets, flags.
+  LONG GetNumFrames() const;
+  LONG GetFrameNumber() const;
+  void SetFrameNumber(LONG frame);
+  DWORD GetFrameDelay() const;
+  void SetFrameDelay(DWORD delay);
+  PxImage* GetFrame(LONG i) const;
+  void SetDisposalMethod(BYTE method);
+  BYTE GetDisposalMethod() const;
+  void SetRetrieveAllFrames(bool all);
+  bool GetRetrieveAllFrames() const;
+  void SetOffset(LONG x, LONG y);
+  void GetOffset(LONG* x, LONG* y) const;
+  bool IsEnabled() const;
+  void Enable(bool enable = true);
+  DWORD GetFlags() const;
+  void SetFlags(DWORD flags, bool lockReserved = true);
+
+  // Errors, byte order, version.
+  const char* GetLastError() const;
+  // Copies at most 255 bytes of text; an empty or null text keeps the previous one.
+  void SetLastError(const char* text);
+  WORD LittleEndian16(WORD w) const;
+  DWORD LittleEndian32(DWORD d) const;
+  void LittleEndianHeader(BITMAPINFOHEADER* h) const;
+  static const char* GetVersion();
+  static float GetVersionNumber();
+
+  // Format ids.
+  static DWORD GetNumTypes();
+  static DWORD GetTypeIdFromExtension(const char* ext);
+  static DWORD GetTypeIdFromIndex(DWORD index);
+  static DWORD GetTypeIndexFromId(DWORD id);
+
+  // Layers.
+  LONG GetLayerCount() const;
+  PxImage* GetLayerAt(LONG position) const;
+  PxImage* GetParentImage() const;
+  bool LayerInsert(LONG position = -1);
+  bool LayerRemove(LONG position = -1);
+  void LayerRemoveAll();
+
+  // Colour depth.
+
+  // Point operations.
+
+  // Alpha plane.
+
+  // Selection plane.
+
+  // Convolution and neighbourhood filters.
+
+  // Gaussian blur.
+
+  // Flips and rotations.
+
+  // Flood fill.
+
+  // Sampling and interpolation.
+
+  // Resampling.
+
+  // Colour cut.
+
+  // Region splitting and outline paths.
+
+  // Painting into images.
+
+  // Drawing and bitmap interop.
+
+  // Encode and decode dispatch.
+
+ protected:
+  // For fresh objects only: frees nothing.
+  void InitDefaults(DWORD type);
+  // Frees the owned pixel block, planes and layers (nothing for an alias)
+  // and forgets them; false for an alias.
+  bool ReleaseBuffers();
+  // Takes another information block while keeping this picture's own layers
+  // and frames arrays described by their own counts.
+  void AdoptInfo(const PxImageInfo& info);
+  bool IsAlias() const { return m_Info.Owner != nullptr; }
+
+  BYTE* m_Dib = nullptr;              // pixel block: header, palette, rows
+  BITMAPINFOHEADER m_Header{};
+  PxImageInfo m_Info{};
+  BYTE* m_Selection = nullptr;        // width * height bytes or null
+  BYTE* m_Alpha = nullptr;            // width * height bytes or null
+  PxImage** m_Layers = nullptr;       // m_Info.LayerCount entries or null
+  PxImage** m_Frames = nullptr;       // m_Info.FrameCount entries or null
+  PxArea** m_AreaList = nullptr;      // m_AreaCount entries or null
+  int m_AreaCount = 0;
+  PxPathList m_PathList;
+  unsigned int m_PaletteUsedCount = 0;
+
+  // Codec and family fields.
+
+};
