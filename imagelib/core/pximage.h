@@ -15,6 +15,7 @@
 // the last-error buffer.
 
 #include <cstdint>
+#include <span>
 #include <type_traits>
 #include <vector>
 
@@ -273,12 +274,92 @@ class PxImage {
   void LayerRemoveAll();
 
   // Colour depth.
+  // DecreaseBpp maps onto the given palette (an empty one means the standard
+  // palette), searching only its first clrimportant entries when that is not
+  // 0; it never reads past the span.
+  bool DecreaseBpp(DWORD nbit, bool errordiffusion, std::span<const RGBQUAD> ppal = {},
+                   DWORD clrimportant = 0);
+  bool IncreaseBpp(DWORD nbit);
+  bool Dither(LONG method = 0);
+
+ protected:
+  // CopyInfo from this picture and Create: the start of every result built
+  // beside this picture. Unlike a bare Create it keeps this picture's
+  // resolution in the header. False when this picture is an alias (text in
+  // this picture, naming `who`) or the creation fails (text in `result`).
+  bool CreateBeside(PxImage& result, DWORD bpp, const char* who);
+
+ public:
 
   // Point operations.
+  bool Light(LONG brightness, LONG contrast = 0);
+  bool Lut(const BYTE* lut);
+  bool Lut(const BYTE* lutR, const BYTE* lutG, const BYTE* lutB, const BYTE* lutAlpha = nullptr);
+  bool Gamma(float gamma);
+  bool GammaRGB(float gammaR, float gammaG, float gammaB);
+  bool ShiftRGB(LONG r, LONG g, LONG b);
+  bool GrayScale();
+  bool Negative();
+  bool Solarize(BYTE level = 128, bool link = true);
+  bool Threshold(BYTE level);
+  bool Threshold(PxImage* mask);
+  bool Threshold2(BYTE level, bool direction, RGBQUAD color, bool setAlpha = false);
+  float Mean();
 
   // Alpha plane.
+  bool AlphaIsValid() const;
+  bool AlphaCreate();
+  void AlphaDelete();
+  void AlphaClear();
+  void AlphaFill(BYTE level);
+  void AlphaInvert();
+  BYTE AlphaGetMax() const;
+  void AlphaSetMax(BYTE level);
+  void AlphaPaletteEnable(bool enable = true);
+  bool AlphaPaletteIsEnabled() const;
+  void AlphaSetPixel(LONG x, LONG y, BYTE level);
+  BYTE AlphaGetPixel(LONG x, LONG y) const;
+  BYTE* AlphaGetPointer(LONG x = 0, LONG y = 0) const;
+  BYTE AlphaGetStrict(LONG x, LONG y) const;
+  bool AlphaCopy(const PxImage& from);
+  bool AlphaSetFromGray(const PxImage& from);
+  bool AlphaFlip();
+  bool AlphaMirror();
+  bool AlphaSplit(PxImage* dest);
+  bool PaletteAlphaToGray(PxImage* dest);
+  bool AlphaCutTransparent();
+  void AlphaPaletteClear();
+  bool AlphaPaletteIsValid() const;
+  void AlphaFlatten();
 
   // Selection plane.
+  // The box holds the columns left <= x < right and rows bottom <= y < top.
+  bool SelectionIsValid() const;
+  void SelectionGetBox(RECT& r) const;
+  bool SelectionCreate();
+  bool SelectionDelete();
+  bool SelectionClear(BYTE level = 0);
+  bool SelectionIsInside(LONG x, LONG y) const;
+  bool SelectionIsInsideStrict(LONG x, LONG y) const;
+  void SelectionSetPixel(LONG x, LONG y, BYTE level);
+  BYTE SelectionGetPixel(LONG x, LONG y) const;
+  BYTE SelectionGetStrict(LONG x, LONG y) const;
+  BYTE* SelectionGetPointer(LONG x = 0, LONG y = 0) const;
+  void SelectionRebuildBox();
+  bool SelectionCopy(const PxImage& from);
+  bool SelectionSet(const PxImage& from);
+  bool SelectionNegate();
+  bool SelectionFlip();
+  bool SelectionMirror();
+  bool SelectionFillRect(RECT r, BYTE level);
+  bool SelectionFillEllipse(RECT r, BYTE level);
+  bool SelectionFillPolygon(const POINT* points, LONG npoints, BYTE level);
+  bool SelectionFillColour(RGBQUAD c, BYTE level);
+  bool SelectionMarkPixel(LONG x, LONG y, BYTE level);
+  bool SelectionToGray(PxImage* dest);
+  // Adds one rectangle (a, y, b, y + 1) per run of selected bytes of row y,
+  // in plane coordinates; the region is the union of the rectangles.
+  bool SelectionToRegion(std::vector<RECT>* region) const;
 
   // Convolution and neighbourhood filters.
 
