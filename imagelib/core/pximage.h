@@ -366,12 +366,102 @@ class PxImage {
   // Gaussian blur.
 
   // Flips and rotations.
+  bool Flip(bool flipSelection = false, bool flipAlpha = true);
+  bool Mirror(bool mirrorSelection = false, bool mirrorAlpha = true);
+  bool RotateLeft(PxImage* dst = nullptr);
+  bool RotateRight(PxImage* dst = nullptr);
+  bool Rotate180(PxImage* dst = nullptr);
+
+ private:
+  bool RotateQuarter(bool left, PxImage* dst);
+  // An empty picture n of the given size with this picture's info block,
+  // depth, type and palette; false (with n's reason here) when it cannot
+  // be made.
+  bool CreateSibling(PxImage& n, DWORD width, DWORD height);
+
+ public:
 
   // Flood fill.
+  bool FloodFill(LONG x, LONG y, RGBQUAD fillColor, BYTE tolerance = 0, BYTE opacity = 255,
+                 bool selectFilled = false, BYTE selectLevel = 255);
 
   // Sampling and interpolation.
+  // Interpolation methods; a number outside 1..18 counts as bilinear.
+  enum SampleMethod : int32_t {
+    SampleNearest = 1,
+    SampleBilinear = 2,
+    SampleBSpline = 3,
+    SampleCubicSharp = 4,
+    SampleCubicSmooth = 5,
+    SampleLanczos6 = 6,
+    SampleBox = 7,
+    SampleHermite = 8,
+    SampleHamming = 9,
+    SampleSinc = 10,
+    SampleBlackman = 11,
+    SampleBessel = 12,
+    SampleGaussian = 13,
+    SampleQuadratic = 14,
+    SampleMitchell = 15,
+    SampleCatmullRom = 16,
+    SampleHann = 17,
+    SamplePower = 18,
+  };
+  // How a position outside the picture is answered; any other number
+  // answers the replacement colour.
+  enum EdgeRule : int32_t {
+    EdgeColour = 1,
+    EdgeBackground = 2,
+    EdgeTransparent = 3,
+    EdgeWrap = 4,
+    EdgeRepeat = 5,
+    EdgeMirror = 6,
+  };
+  // The replacement colour defaults to white with alpha 0.
+  RGBQUAD GetPixelColorWithOverflow(LONG x, LONG y, EdgeRule rule = EdgeColour,
+                                    const RGBQUAD* replacement = nullptr) const;
+  RGBQUAD GetInterpolatedPixelColor(float x, float y, SampleMethod method = SampleBilinear,
+                                    EdgeRule rule = EdgeColour,
+                                    const RGBQUAD* replacement = nullptr) const;
+  RGBQUAD GetAreaAverageColor(float xc, float yc, float w, float h,
+                              SampleMethod method = SampleBilinear, EdgeRule rule = EdgeColour,
+                              const RGBQUAD* replacement = nullptr) const;
+  void FoldCoordinates(LONG& x, LONG& y, EdgeRule rule) const;
+  void FoldCoordinates(float& x, float& y, EdgeRule rule) const;
+  static void AccumulateWeighted(RGBQUAD c, float weight, float& r, float& g, float& b,
+                                 float& a);
+  static float KernelBSpline(float x);
+  static float KernelTriangle(float x);
+  static float KernelCubicSharp(float x);
+  static float KernelCubicTunable(float x, float a = -0.5f);
+  static float KernelLanczosWindow(float x, float radius = 6.0f);
+  static float KernelUnitBox(float x);
+  static float KernelHermiteCubic(float x);
+  static float KernelHammingBlend(float x);
+  static float KernelPlainSinc(float x);
+  static float KernelBlackmanWindow(float x);
+  static float KernelBesselJinc(float x);
+  static float KernelGaussBell(float x);
+  static float KernelQuadraticSpline(float x);
+  static float KernelMitchellCubic(float x);
+  static float KernelCatmullRomCubic(float x);
+  static float KernelHannSinc(float x);
+  static float KernelPowerFalloff(float x, float power = 2.0f);
+  static float BesselFirstOrder(double t);
+  static float BesselJ1Rational(double t);
+  static float BesselP1Rational(double t);
+  static float BesselQ1Rational(double t);
 
   // Resampling.
+  bool Resample(LONG newWidth, LONG newHeight, LONG mode = 1, PxImage* dst = nullptr);
+  bool Resample2(LONG newWidth, LONG newHeight, SampleMethod method, EdgeRule rule,
+                 PxImage* dst = nullptr, bool noAveraging = false);
+
+ private:
+  // Nothing to resize: dst (when given) becomes a full copy.
+  bool ResampleSameSize(PxImage* dst);
+
+ public:
 
   // Colour cut.
 

@@ -27,6 +27,15 @@ LONG PelsPerMeter(LONG dpi) {
   return v >= 2147483647.0 ? LONG{2147483647} : static_cast<LONG>(v);
 }
 
+// Stores one direction's resolution in the info block, the header and, when
+// there is one, the pixel block's own header (at `offset`).
+void SetResolution(LONG dpi, int32_t& field, LONG& pelsPerMeter, BYTE* dib, size_t offset) {
+  if (dpi <= 0) dpi = 96;
+  field = dpi;
+  pelsPerMeter = PelsPerMeter(dpi);
+  if (dib) std::memcpy(dib + offset, &pelsPerMeter, sizeof pelsPerMeter);
+}
+
 struct ExtensionId {
   const char* ext;
   DWORD id;
@@ -99,21 +108,13 @@ LONG PxImage::GetXDPI() const { return m_Info.XDpi; }
 LONG PxImage::GetYDPI() const { return m_Info.YDpi; }
 
 void PxImage::SetXDPI(LONG dpi) {
-  if (dpi <= 0) dpi = 96;
-  m_Info.XDpi = dpi;
-  m_Header.biXPelsPerMeter = PelsPerMeter(dpi);
-  if (m_Dib)
-    std::memcpy(m_Dib + offsetof(BITMAPINFOHEADER, biXPelsPerMeter), &m_Header.biXPelsPerMeter,
-                sizeof(LONG));
+  SetResolution(dpi, m_Info.XDpi, m_Header.biXPelsPerMeter, m_Dib,
+                offsetof(BITMAPINFOHEADER, biXPelsPerMeter));
 }
 
 void PxImage::SetYDPI(LONG dpi) {
-  if (dpi <= 0) dpi = 96;
-  m_Info.YDpi = dpi;
-  m_Header.biYPelsPerMeter = PelsPerMeter(dpi);
-  if (m_Dib)
-    std::memcpy(m_Dib + offsetof(BITMAPINFOHEADER, biYPelsPerMeter), &m_Header.biYPelsPerMeter,
-                sizeof(LONG));
+  SetResolution(dpi, m_Info.YDpi, m_Header.biYPelsPerMeter, m_Dib,
+                offsetof(BITMAPINFOHEADER, biYPelsPerMeter));
 }
 
 DWORD PxImage::GetCodecOption(DWORD type) const {

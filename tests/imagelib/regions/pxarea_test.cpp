@@ -83,7 +83,11 @@ TEST(PxArea, EachConstructionTakesThreeIndices) {
 }
 
 TEST(PxArea, FreshRecordIsEmpty) {
+  // A record is a few words plus its points: tens of thousands stay small.
+  EXPECT_LE(sizeof(PxArea), 128u);
   PxArea a;
+  EXPECT_EQ(a.GetAreaPtList().capacity(), 0u);
+  EXPECT_EQ(a.GetEdgeList().capacity(), 0u);
   EXPECT_TRUE(a.GetEdgeList().empty());
   EXPECT_TRUE(a.GetEdgePoints().empty());
   EXPECT_TRUE(a.GetAreaPtList().empty());

@@ -1,0 +1,33 @@
+#pragma once
+// Files of the XML layer. Paths are UTF-8 narrow strings used exactly as
+// given: no URI unescaping, no current-directory lookups beyond the path.
+
+#include <cstddef>
+#include <string>
+
+// An existing file that can be opened for reading (a directory counts as missing).
+bool XmlFileExists(const char* path);
+
+// A file open for reading, fed to the parser through Read.
+class XmlInputFile {
+ public:
+  explicit XmlInputFile(const char* path);
+  ~XmlInputFile();
+  XmlInputFile(const XmlInputFile&) = delete;
+  XmlInputFile& operator=(const XmlInputFile&) = delete;
+
+  bool IsOpen() const { return m_fd >= 0; }
+  const std::string& Error() const { return m_error; }
+  // Parser read callback: ctx is the XmlInputFile; -1 on a read error.
+  static int Read(void* ctx, char* buffer, int len);
+
+ private:
+  int m_fd = -1;
+  std::string m_error;
+};
+
+// The one way the layer writes a file: a temporary file in the target's
+// folder, every write checked, flushed and closed, then renamed over the
+// target. On failure the old file stays and error says why.
+bool XmlWriteFileReplacing(const std::string& path, const void* data, size_t size,
+                           std::string& error);
