@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "imagelib/regions/luvsegment.h"
 #include "imagelib/regions/mymath.h"
 #include "segmentpictures.h"
+#include "support/photolike.h"
 
 namespace {
 
@@ -170,8 +172,7 @@ TEST(LuvSegment, RefusesPicturesWithoutPixelsOrPalette) {
   EXPECT_FALSE(Segment(empty, 10));
   EXPECT_STRNE(empty.GetLastError(), "");
 
-  PxImage truecolour;
-  segtest::MakePhotoLike(truecolour, 20, 20);
+  PxImage truecolour = testsupport::PhotoLike(20, 20);
   const std::vector<BYTE> before = Snapshot(truecolour);
   EXPECT_FALSE(Segment(truecolour, 10));
   EXPECT_STREQ(truecolour.GetLastError(), "SegmentRegions: the picture has no palette");
@@ -238,9 +239,8 @@ TEST(LuvSegment, KnownRegionsAndSmallSpeckles) {
 }
 
 TEST(LuvSegment, PhotoLikeInvariants) {
-  PxImage p;
-  segtest::MakePhotoLike(p, 160, 120, 5);
-  segtest::CutLike(p, 32);
+  PxImage p = testsupport::PhotoLike(160, 120, 5);
+  ASSERT_TRUE(p.Cutout_Mox(&p, 10, 0, 32, nullptr)) << p.GetLastError();
   ASSERT_TRUE(Segment(p, 10)) << p.GetLastError();
 
   const unsigned n = p.GetPaletteUsedClrCount();
@@ -248,21 +248,25 @@ TEST(LuvSegment, PhotoLikeInvariants) {
   ASSERT_LE(n, 32u);
   EXPECT_EQ(p.GetBpp(), 8u);
   EXPECT_EQ(p.GetClrImportant(), 0u);
-  // Exactly the entries counted as used occur (the palette's colours are
-  // distinct), and nothing outside them.
+  // Nothing outside the entries counted as used, and the colour of each of
+  // them occurs (a colour listed twice maps to its first entry).
   std::set<BYTE> indices;
   for (LONG y = 0; y < 120; ++y)
     for (LONG x = 0; x < 160; ++x) indices.insert(p.GetPixelIndex(x, y));
-  EXPECT_EQ(indices.size(), n);
   EXPECT_LT(*indices.rbegin(), n);
+  for (unsigned e = 0; e < n; ++e) {
+    const bool occurs = std::any_of(indices.begin(), indices.end(), [&](BYTE i) {
+      return SameColour(p.GetPaletteColor(i), p.GetPaletteColor(BYTE(e)));
+    });
+    EXPECT_TRUE(occurs) << "entry " << e;
+  }
   // Regions clear of the frame (whose outer rows repeat the inner ones) hold
   // at least 10 * 10 pixels.
   for (size_t size : InnerComponentSizes(p)) EXPECT_GE(size, 100u);
 
   // Deterministic whatever the threads did.
-  PxImage again;
-  segtest::MakePhotoLike(again, 160, 120, 5);
-  segtest::CutLike(again, 32);
+  PxImage again = testsupport::PhotoLike(160, 120, 5);
+  ASSERT_TRUE(again.Cutout_Mox(&again, 10, 0, 32, nullptr));
   ASSERT_TRUE(Segment(again, 10));
   EXPECT_EQ(Snapshot(again), Snapshot(p));
 }
@@ -282,8 +286,7 @@ TEST(LuvSegment, TinyPicturesArePaintedWhole) {
 }
 
 TEST(LuvSegment, CancelledLeavesThePictureAsItWas) {
-  PxImage p;
-  segtest::MakePhotoLike(p, 64, 48, 2);
+  PxImage p = testsupport::PhotoLike(64, 48, 2);
   segtest::CutLike(p, 16);
   const std::vector<BYTE> before = Snapshot(p);
   p.SetEscape(1);
@@ -294,8 +297,7 @@ TEST(LuvSegment, CancelledLeavesThePictureAsItWas) {
 }
 
 TEST(LuvSegment, CancelledWhileRunningLeavesThePictureAsItWas) {
-  PxImage p;
-  segtest::MakePhotoLike(p, 600, 400, 3);
+  PxImage p = testsupport::PhotoLike(600, 400, 3);
   segtest::CutLike(p, 32);
   const std::vector<BYTE> before = Snapshot(p);
   p.SetProgress(0);
