@@ -24,4 +24,11 @@ std::size_t ReadStatusKb(const char* key) {
 
 std::size_t PeakRssBytes() { return ReadStatusKb("VmHWM:"); }
 std::size_t CurrentRssBytes() { return ReadStatusKb("VmRSS:"); }
+
+void ResetPeakRss() {
+  if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
 }  // namespace benchutil

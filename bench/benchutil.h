@@ -6,4 +6,6 @@ namespace benchutil {
 std::size_t PeakRssBytes();
 // Current resident set size, in bytes (VmRSS).
 std::size_t CurrentRssBytes();
+// Starts the peak over at the current size, so that a benchmark reports its own.
+void ResetPeakRss();
 }  // namespace benchutil

@@ -76,15 +76,19 @@ int ToByte(double value) {
 
 }  // namespace
 
-bool PxLuv::RgbToLuv(const BYTE* pixels, size_t width, size_t height, float* luv) {
+bool PxLuv::RgbToLuv(const BYTE* pixels, size_t width, size_t height, float* luv,
+                     const PxTaskControl& control) {
   const ForwardTables& t = Tables();
   RunInRowBands(height, width, [&](size_t first, size_t last) {
-    for (size_t m = first * width, end = last * width; m < end; ++m) {
-      const BYTE* p = pixels + 3 * m;
-      Forward(t, p[0], p[1], p[2], luv + 3 * m);
+    for (size_t y = first; y < last; ++y) {
+      if (control.Cancelled()) return;
+      for (size_t m = y * width, end = m + width; m < end; ++m) {
+        const BYTE* p = pixels + 3 * m;
+        Forward(t, p[0], p[1], p[2], luv + 3 * m);
+      }
     }
   });
-  return true;
+  return !control.Cancelled();
 }
 
 void PxLuv::BgrToLuv(BYTE blue, BYTE green, BYTE red, float* out) {

@@ -9,13 +9,16 @@
 
 #include <cstddef>
 
+#include "imagelib/regions/taskcontrol.h"
 #include "platform/pxtypes.h"
 
 class PxLuv {
  public:
   // Fills luv from the 3-byte pixels. Rows are converted on several threads;
-  // every pixel is a function of its own colour only.
-  static bool RgbToLuv(const BYTE* pixels, size_t width, size_t height, float* luv);
+  // every pixel is a function of its own colour only. False when cancelled
+  // (the buffer is then unfinished).
+  static bool RgbToLuv(const BYTE* pixels, size_t width, size_t height, float* luv,
+                       const PxTaskControl& control = {});
 
   // One colour; out[0..2] = L, u, v.
   static void BgrToLuv(BYTE blue, BYTE green, BYTE red, float* out);

@@ -33,16 +33,21 @@ const std::array<BYTE, kMaxSquare + 1>& LevelTable() {
   return table;
 }
 
+// Pixels between two escape tests of the flat loops.
+constexpr size_t kPixelsPerEscapeTest = size_t{1} << 20;
+
 // out[y * width + x] = value(gx * gx + gy * gy) inside, borders copied.
 template <class T, class Value>
-void Gradient(const BYTE* pixels, size_t width, size_t height, T* out, Value value) {
+bool Gradient(const BYTE* pixels, size_t width, size_t height, T* out, Value value,
+              const PxTaskControl& control) {
   if (width < 3 || height < 3) {
     std::fill(out, out + width * height, value(0));
-    return;
+    return true;
   }
   auto green = [&](size_t x, size_t y) { return int32_t(pixels[(y * width + x) * 3 + 1]); };
   RunInRowBands(height - 2, width, [&](size_t first, size_t last) {
     for (size_t y = first + 1; y <= last; ++y) {
+      if (control.Cancelled()) return;
       T* row = out + y * width;
       for (size_t x = 1; x + 1 < width; ++x) {
         const int32_t gx = (green(x + 1, y - 1) + green(x + 1, y) + green(x + 1, y + 1) -
@@ -57,40 +62,51 @@ void Gradient(const BYTE* pixels, size_t width, size_t height, T* out, Value val
   });
   std::copy(out + width, out + 2 * width, out);
   std::copy(out + (height - 2) * width, out + (height - 1) * width, out + (height - 1) * width);
+  return !control.Cancelled();
 }
 
 void Fail(PxImage& picture, const char* text) { picture.SetLastError(text); }
 
 }  // namespace
 
-void PxLuvSegmenter::GradientMap(const BYTE* pixels, size_t width, size_t height,
-                                 float* magnitude) {
-  Gradient(pixels, width, height, magnitude, Magnitude);
+bool PxLuvSegmenter::GradientMap(const BYTE* pixels, size_t width, size_t height,
+                                 float* magnitude, const PxTaskControl& control) {
+  return Gradient(pixels, width, height, magnitude, Magnitude, control);
 }
 
-void PxLuvSegmenter::GradientLevels(const BYTE* pixels, size_t width, size_t height,
-                                    BYTE* levels) {
+bool PxLuvSegmenter::GradientLevels(const BYTE* pixels, size_t width, size_t height,
+                                    BYTE* levels, const PxTaskControl& control) {
   const auto& table = LevelTable();
-  Gradient(pixels, width, height, levels, [&table](int32_t s) { return table[size_t(s)]; });
+  return Gradient(
+      pixels, width, height, levels, [&table](int32_t s) { return table[size_t(s)]; }, control);
 }
 
-void PxLuvSegmenter::SortByLevel(const BYTE* levels, size_t count, uint32_t* sorted,
-                                 size_t* levelIndex) {
+bool PxLuvSegmenter::SortByLevel(const BYTE* levels, size_t count, uint32_t* sorted,
+                                 size_t* levelIndex, const PxTaskControl& control) {
   std::array<size_t, 256> histogram{};
-  for (size_t p = 0; p < count; ++p) ++histogram[levels[p]];
+  for (size_t p = 0; p < count; ++p) {
+    if (p % kPixelsPerEscapeTest == 0 && control.Cancelled()) return false;
+    ++histogram[levels[p]];
+  }
   levelIndex[0] = 0;
   for (size_t k = 1; k <= 256; ++k) levelIndex[k] = levelIndex[k - 1] + histogram[k - 1];
   std::array<size_t, 256> next{};
   std::copy(levelIndex, levelIndex + 256, next.begin());
-  for (size_t p = 0; p < count; ++p) sorted[next[levels[p]]++] = static_cast<uint32_t>(p);
+  for (size_t p = 0; p < count; ++p) {
+    if (p % kPixelsPerEscapeTest == 0 && control.Cancelled()) return false;
+    sorted[next[levels[p]]++] = static_cast<uint32_t>(p);
+  }
+  return true;
 }
 
-void PxLuvSegmenter::RegionMeans(const int32_t* labels, const float* luv, size_t count,
-                                 RegionStat* stats, int32_t regionCount) {
+bool PxLuvSegmenter::RegionMeans(const int32_t* labels, const float* luv, size_t count,
+                                 RegionStat* stats, int32_t regionCount,
+                                 const PxTaskControl& control) {
   const size_t regions = size_t(regionCount) + 1;
   std::vector<double> sums(regions * 3, 0.0);
   std::fill(stats, stats + regions, RegionStat{0, 0, 0.0f, 0.0f, 0.0f});
   for (size_t p = 0; p < count; ++p) {
+    if (p % kPixelsPerEscapeTest == 0 && control.Cancelled()) return false;
     const size_t r = size_t(labels[p]);
     ++stats[r].count;
     sums[3 * r] += luv[3 * p];
@@ -104,6 +120,7 @@ void PxLuvSegmenter::RegionMeans(const int32_t* labels, const float* luv, size_t
     stats[r].u = static_cast<float>(sums[3 * r + 1] / n);
     stats[r].v = static_cast<float>(sums[3 * r + 2] / n);
   }
+  return true;
 }
 
 int32_t PxLuvSegmenter::CompactPalette(RGBQUAD* palette, int32_t* usage, int32_t count) {
@@ -194,6 +211,7 @@ bool PxLuvSegmenter::Run(PxImage& picture, int minSize) {
   const size_t searched = important ? std::min(used, important) : used;
 
   // Colours, then the flooding levels of the green gradient sorted by level.
+  // Each step below ends early when cancelled; the test after it says so.
   std::vector<BYTE> colour(3 * n);
   picture.LoadDIBToBuf(colour.data());
   if (cancelled()) return false;
@@ -203,10 +221,10 @@ bool PxLuvSegmenter::Run(PxImage& picture, int minSize) {
   std::array<size_t, 257> levelIndex{};
   {
     std::vector<BYTE> levels(n);
-    GradientLevels(colour.data(), W, H, levels.data());
+    GradientLevels(colour.data(), W, H, levels.data(), control);
     if (cancelled()) return false;
     control.Report(8, 100);
-    SortByLevel(levels.data(), n, sorted.data(), levelIndex.data());
+    SortByLevel(levels.data(), n, sorted.data(), levelIndex.data(), control);
   }
   if (cancelled()) return false;
   control.Report(10, 100);
@@ -224,10 +242,10 @@ bool PxLuvSegmenter::Run(PxImage& picture, int minSize) {
   std::vector<RegionStat> stats(size_t(regionCount) + 1);
   {
     std::vector<float> luv(3 * n);
-    PxLuv::RgbToLuv(colour.data(), W, H, luv.data());
+    PxLuv::RgbToLuv(colour.data(), W, H, luv.data(), control);
     if (cancelled()) return false;
     control.Report(50, 100);
-    RegionMeans(labels.data(), luv.data(), n, stats.data(), regionCount);
+    RegionMeans(labels.data(), luv.data(), n, stats.data(), regionCount, control);
   }
   if (cancelled()) return false;
   control.Report(55, 100);
@@ -244,6 +262,7 @@ bool PxLuvSegmenter::Run(PxImage& picture, int minSize) {
     }
     RunInRowBands(size_t(regionCount), 64, [&](size_t first, size_t last) {
       for (size_t r = first + 1; r <= last; ++r) {
+        if (r % 4096 == 0 && control.Cancelled()) return;
         const RegionStat& s = stats[r];
         if (s.merged) continue;
         int red, green, blue;
@@ -269,6 +288,7 @@ bool PxLuvSegmenter::Run(PxImage& picture, int minSize) {
   RunInRowBands(y1 - y0, W, [&](size_t first, size_t last) {
     std::vector<int32_t> counts(used, 0);
     for (size_t y = y0 + first; y < y0 + last; ++y) {
+      if (control.Cancelled()) return;
       for (size_t x = x0; x < x1; ++x) {
         const size_t p = y * W + x;
         const size_t e = size_t(entryOf[size_t(labels[p])]);

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "imagelib/regions/regionmerge.h"
+#include "imagelib/regions/taskcontrol.h"
 #include "platform/pxtypes.h"
 
 class MyMath;
@@ -35,17 +36,23 @@ class PxLuvSegmenter {
   // Gradient magnitude of the green byte of 3-byte pixels: 3 x 3 differences
   // divided by 3 (truncated) inside, border values copied from the inner
   // neighbours. Pictures under 3 x 3 pixels have no inside: all 0.
-  static void GradientMap(const BYTE* pixels, size_t width, size_t height, float* magnitude);
+  // The long steps below return false when cancelled (their output is then
+  // unfinished).
+  static bool GradientMap(const BYTE* pixels, size_t width, size_t height, float* magnitude,
+                          const PxTaskControl& control = {});
   // The same magnitudes limited to 255 and truncated: the flooding levels.
-  static void GradientLevels(const BYTE* pixels, size_t width, size_t height, BYTE* levels);
+  static bool GradientLevels(const BYTE* pixels, size_t width, size_t height, BYTE* levels,
+                             const PxTaskControl& control = {});
 
   // Counting sort of the pixel indices by level, scan order within a level;
   // levelIndex gets 257 entries (entry 256 = count).
-  static void SortByLevel(const BYTE* levels, size_t count, uint32_t* sorted, size_t* levelIndex);
+  static bool SortByLevel(const BYTE* levels, size_t count, uint32_t* sorted, size_t* levelIndex,
+                          const PxTaskControl& control = {});
 
   // Pixel counts and mean L, u, v (sums in double) of labels 1..regionCount.
-  static void RegionMeans(const int32_t* labels, const float* luv, size_t count,
-                          RegionStat* stats, int32_t regionCount);
+  static bool RegionMeans(const int32_t* labels, const float* luv, size_t count,
+                          RegionStat* stats, int32_t regionCount,
+                          const PxTaskControl& control = {});
 
   // Moves the palette entries with a non-zero usage to the front by swapping
   // each unused entry with the last used one; returns the number in use.

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <queue>
 #include <set>
 #include <thread>
 #include <vector>
 
 #include "chromela/doc/chromeladoc.h"
 #include "imagelib/regions/pxarea.h"
+#include "imagelib/regions/segmentpictures.h"
 #include "support/photolike.h"
 
 namespace {
@@ -17,49 +17,9 @@ struct RecordingView : CChromelaDocObserver {
   void OnDocumentUpdate(int hint) override { hints.push_back(hint); }
 };
 
-std::vector<BYTE> Snapshot(const PxImage& p) {
-  std::vector<BYTE> bytes(p.GetDIB(), p.GetDIB() + p.GetSize());
-  const unsigned used = p.GetPaletteUsedClrCount();
-  bytes.insert(bytes.end(), reinterpret_cast<const BYTE*>(&used),
-               reinterpret_cast<const BYTE*>(&used) + sizeof used);
-  return bytes;
-}
-
-// Sizes of the 4-connected one-index components of a palette picture, and
-// whether each comes within two pixels of the picture's edge.
-struct Component {
-  size_t size;
-  bool nearFrame;
-};
-std::vector<Component> Components(const PxImage& p) {
-  const LONG w = LONG(p.GetWidth()), h = LONG(p.GetHeight());
-  std::vector<bool> seen(size_t(w) * size_t(h), false);
-  std::vector<Component> out;
-  for (LONG sy = 0; sy < h; ++sy)
-    for (LONG sx = 0; sx < w; ++sx) {
-      if (seen[size_t(sy) * w + sx]) continue;
-      const BYTE index = p.GetPixelIndex(sx, sy);
-      Component c{0, false};
-      std::queue<POINT> q;
-      q.push({sx, sy});
-      seen[size_t(sy) * w + sx] = true;
-      while (!q.empty()) {
-        const POINT at = q.front();
-        q.pop();
-        ++c.size;
-        c.nearFrame = c.nearFrame || at.x < 2 || at.y < 2 || at.x >= w - 2 || at.y >= h - 2;
-        for (const POINT d : {POINT{-1, 0}, POINT{1, 0}, POINT{0, -1}, POINT{0, 1}}) {
-          const LONG x = at.x + d.x, y = at.y + d.y;
-          if (x < 0 || y < 0 || x >= w || y >= h || seen[size_t(y) * w + x]) continue;
-          if (p.GetPixelIndex(x, y) != index) continue;
-          seen[size_t(y) * w + x] = true;
-          q.push({x, y});
-        }
-      }
-      out.push_back(c);
-    }
-  return out;
-}
+using segtest::Component;
+using segtest::Components;
+using segtest::Snapshot;
 
 class SeparateColours : public ::testing::Test {
  protected:

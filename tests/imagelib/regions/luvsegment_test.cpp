@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <queue>
 #include <set>
 #include <thread>
 #include <vector>
@@ -29,47 +28,7 @@ bool Segment(PxImage& p, int minSize) {
   return s.SegmentRegions(p, minSize);
 }
 
-// Everything a caller can see of a picture's content.
-std::vector<BYTE> Snapshot(const PxImage& p) {
-  std::vector<BYTE> bytes(p.GetDIB(), p.GetDIB() + p.GetSize());
-  const unsigned used = p.GetPaletteUsedClrCount();
-  bytes.insert(bytes.end(), reinterpret_cast<const BYTE*>(&used),
-               reinterpret_cast<const BYTE*>(&used) + sizeof used);
-  return bytes;
-}
-
-// Sizes of the 4-connected one-index components that keep clear of the two
-// outermost rows and columns on every side.
-std::vector<size_t> InnerComponentSizes(const PxImage& p) {
-  const LONG w = LONG(p.GetWidth()), h = LONG(p.GetHeight());
-  std::vector<bool> seen(size_t(w) * size_t(h), false);
-  std::vector<size_t> sizes;
-  for (LONG sy = 0; sy < h; ++sy)
-    for (LONG sx = 0; sx < w; ++sx) {
-      if (seen[size_t(sy) * w + sx]) continue;
-      const BYTE index = p.GetPixelIndex(sx, sy);
-      size_t size = 0;
-      bool nearFrame = false;
-      std::queue<POINT> q;
-      q.push({sx, sy});
-      seen[size_t(sy) * w + sx] = true;
-      while (!q.empty()) {
-        const POINT c = q.front();
-        q.pop();
-        ++size;
-        nearFrame = nearFrame || c.x < 2 || c.y < 2 || c.x >= w - 2 || c.y >= h - 2;
-        for (const POINT d : {POINT{-1, 0}, POINT{1, 0}, POINT{0, -1}, POINT{0, 1}}) {
-          const LONG x = c.x + d.x, y = c.y + d.y;
-          if (x < 0 || y < 0 || x >= w || y >= h || seen[size_t(y) * w + x]) continue;
-          if (p.GetPixelIndex(x, y) != index) continue;
-          seen[size_t(y) * w + x] = true;
-          q.push({x, y});
-        }
-      }
-      if (!nearFrame) sizes.push_back(size);
-    }
-  return sizes;
-}
+using segtest::Snapshot;
 
 }  // namespace
 
@@ -262,7 +221,11 @@ TEST(LuvSegment, PhotoLikeInvariants) {
   }
   // Regions clear of the frame (whose outer rows repeat the inner ones) hold
   // at least 10 * 10 pixels.
-  for (size_t size : InnerComponentSizes(p)) EXPECT_GE(size, 100u);
+  for (const segtest::Component& c : segtest::Components(p)) {
+    if (!c.nearFrame) {
+      EXPECT_GE(c.size, 100u);
+    }
+  }
 
   // Deterministic whatever the threads did.
   PxImage again = testsupport::PhotoLike(160, 120, 5);

@@ -1,9 +1,11 @@
 #pragma once
 // Pictures for the segmentation tests: palette pictures drawn from an index
-// function, and a stand-in for what the colour cut leaves of a picture.
+// function, a stand-in for what the colour cut leaves of a picture, and
+// what the tests look at in a result.
 
 #include <cstdint>
 #include <functional>
+#include <queue>
 #include <vector>
 
 #include "imagelib/core/pximage.h"
@@ -34,6 +36,54 @@ inline void CutLike(PxImage& p, int n) {
   const std::vector<RGBQUAD> pal = SpreadPalette(n);
   p.DecreaseBpp(8, true, pal, DWORD(n));
   p.SetPaletteUsedClrCount(unsigned(n));
+}
+
+// Everything a caller can see of a picture's content: the pixel block
+// (header, palette, rows) and the palette-used count.
+inline std::vector<BYTE> Snapshot(const PxImage& p) {
+  std::vector<BYTE> bytes(p.GetDIB(), p.GetDIB() + p.GetSize());
+  const unsigned used = p.GetPaletteUsedClrCount();
+  bytes.insert(bytes.end(), reinterpret_cast<const BYTE*>(&used),
+               reinterpret_cast<const BYTE*>(&used) + sizeof used);
+  return bytes;
+}
+
+// A 4-connected set of pixels of one palette index, and whether it comes
+// within two pixels of the picture's edge (where borders repeat the inner
+// rows and columns).
+struct Component {
+  size_t size;
+  bool nearFrame;
+};
+
+inline std::vector<Component> Components(const PxImage& p) {
+  const LONG w = LONG(p.GetWidth()), h = LONG(p.GetHeight());
+  std::vector<bool> seen(size_t(w) * size_t(h), false);
+  std::vector<Component> out;
+  for (LONG sy = 0; sy < h; ++sy)
+    for (LONG sx = 0; sx < w; ++sx) {
+      if (seen[size_t(sy) * w + sx]) continue;
+      const BYTE index = p.GetPixelIndex(sx, sy);
+      Component c{0, false};
+      std::queue<POINT> q;
+      q.push({sx, sy});
+      seen[size_t(sy) * w + sx] = true;
+      while (!q.empty()) {
+        const POINT at = q.front();
+        q.pop();
+        ++c.size;
+        c.nearFrame = c.nearFrame || at.x < 2 || at.y < 2 || at.x >= w - 2 || at.y >= h - 2;
+        for (const POINT d : {POINT{-1, 0}, POINT{1, 0}, POINT{0, -1}, POINT{0, 1}}) {
+          const LONG x = at.x + d.x, y = at.y + d.y;
+          if (x < 0 || y < 0 || x >= w || y >= h || seen[size_t(y) * w + x]) continue;
+          if (p.GetPixelIndex(x, y) != index) continue;
+          seen[size_t(y) * w + x] = true;
+          q.push({x, y});
+        }
+      }
+      out.push_back(c);
+    }
+  return out;
 }
 
 }  // namespace segtest
