@@ -203,7 +203,7 @@ bool PxLuvSegmenter::Run(PxImage& picture, int minSize) {
 
   // The palette as the colour cut left it. Only the entries counted as used
   // take part; a picture that does not say how many are used offers all.
-  const size_t entries = picture.GetNumColors();
+  const size_t entries = std::min<size_t>(picture.GetNumColors(), 256);
   std::vector<RGBQUAD> palette(picture.GetPalette(), picture.GetPalette() + entries);
   size_t used = picture.GetPaletteUsedClrCount();
   if (used == 0 || used > entries) used = entries;
@@ -286,7 +286,7 @@ bool PxLuvSegmenter::Run(PxImage& picture, int minSize) {
   std::vector<int32_t> usage(used, 0);
   std::mutex usageLock;
   RunInRowBands(y1 - y0, W, [&](size_t first, size_t last) {
-    std::vector<int32_t> counts(used, 0);
+    std::array<int32_t, 256> counts{};  // a palette has 256 entries at most
     for (size_t y = y0 + first; y < y0 + last; ++y) {
       if (control.Cancelled()) return;
       for (size_t x = x0; x < x1; ++x) {

@@ -77,10 +77,12 @@ bool PxWatershed::FloodRegions(const uint32_t* sorted, const size_t* levelIndex,
     if (control.Cancelled()) return false;
     control.Report(size_t(h - firstLevel), size_t(lastLevel - firstLevel + 1));
     const size_t begin = levelIndex[h], end = levelIndex[h + 1];
+    if (begin > end || end > n) return false;
 
     // Mark the level; pixels touching a labelled one start the first wavefront.
     for (size_t i = begin; i < end; ++i) {
       const uint32_t p = sorted[i];
+      if (p >= n) return false;
       labels[p] = -1;
       bool touches = false;
       forNeighbours(p, [&](uint32_t q) { touches = touches || labels[q] >= 0; });

@@ -20,8 +20,9 @@ class PxWatershed {
   // position of the first pixel of level h, entry 256 = width * height.
   // Floods levels firstLevel..lastLevel (within 0..255) into labels (one per
   // pixel) and sets regionCount to the highest label; labels are
-  // 1..regionCount without gaps. False when cancelled (labels unfinished) or
-  // when the grid does not fit the 32-bit indices.
+  // 1..regionCount without gaps. False when cancelled (labels unfinished),
+  // when the grid does not fit the 32-bit indices or when the list does not
+  // lie within it.
   static bool FloodRegions(const uint32_t* sorted, const size_t* levelIndex, int firstLevel,
                            int lastLevel, size_t width, size_t height, int32_t* labels,
                            int32_t* regionCount, const PxTaskControl& control = {});
