@@ -14,6 +14,13 @@ inline size_t HashId(int32_t id) {
 // Regions between two escape tests of the merging.
 constexpr int32_t kRegionsPerEscapeTest = 4096;
 
+// Squared distance of two mean colours: differences in single precision,
+// the sum in double.
+double SquaredDistance(const RegionStat& a, const RegionStat& b) {
+  const float dl = b.L - a.L, du = b.u - a.u, dv = b.v - a.v;
+  return double{dl} * dl + double{du} * du + double{dv} * dv;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -110,15 +117,12 @@ int32_t PxRegionMerger::FindRootRegion(int32_t* parent, int32_t id) {
 }
 
 int32_t PxRegionMerger::FindNearestRegion(int32_t region) {
-  const RegionStat& c = m_Stats[region];
   double best = 99999999;
   int32_t nearest = -1;
   for (int32_t id : m_Lists[region].Ids()) {
     const int32_t r = FindRootRegion(id);
     if (r == region) continue;
-    const RegionStat& s = m_Stats[r];
-    const float dl = s.L - c.L, du = s.u - c.u, dv = s.v - c.v;
-    const double d = double{dl} * dl + double{du} * du + double{dv} * dv;
+    const double d = SquaredDistance(m_Stats[region], m_Stats[r]);
     if (best > d) {
       best = d;
       nearest = r;
@@ -151,6 +155,21 @@ void PxRegionMerger::MergeAdjacency(int32_t a, int32_t b) {
     if (!result.Contains(id)) result.Append(id);
   }
   m_Lists[a] = std::move(result);
+}
+
+void PxRegionMerger::MergeSimilarNeighbours(int32_t c) {
+  for (bool merged = true; merged;) {
+    merged = false;
+    const std::vector<int32_t> ids = m_Lists[c].Ids();  // merging rewrites c's list
+    for (int32_t id : ids) {
+      const int32_t r = FindRootRegion(id);
+      if (r == c) continue;
+      if (SquaredDistance(m_Stats[c], m_Stats[r]) < 200) {
+        MergeRegions(c, r);
+        merged = true;
+      }
+    }
+  }
 }
 
 bool PxRegionMerger::MergeBelow(int64_t pixelLimit, const PxTaskControl& control) {

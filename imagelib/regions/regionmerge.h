@@ -85,6 +85,11 @@ class PxRegionMerger {
   // increasing label order. False when cancelled.
   bool MergeBelow(int64_t pixelLimit, const PxTaskControl& control = {});
 
+  // Passes over region c's neighbours until one merges nothing: c absorbs
+  // every neighbour whose mean lies within a squared L*u*v* distance of 200
+  // of c's current mean.
+  void MergeSimilarNeighbours(int32_t c);
+
   const std::vector<int32_t>& Neighbours(int32_t region) const { return m_Lists[region].Ids(); }
 
   // The whole merging: neighbour lists, then regions with fewer than

@@ -150,6 +150,22 @@ TEST(RegionMerge, JoinedListsKeepIdsAsWritten) {
   EXPECT_TRUE(m.Neighbours(3).empty());
 }
 
+TEST(RegionMerge, SimilarNeighboursMergeUntilAPassMergesNothing) {
+  // 2 1 3 4 in a row; 1 has 2 and 3 beside it, 3 leads on to 4.
+  const int32_t labels[] = {2, 1, 3, 4};
+  Regions r({50, 60, 62, 75}, {1, 1, 1, 1});
+  PxRegionMerger m(r.stats.data(), r.Count(), r.parent.data());
+  ASSERT_TRUE(m.BuildAdjacency(labels, 4, 1, MyMath()));
+  // 2 is 100 away: merged (mean 55); 3 is then 49 away: merged (mean
+  // 57.33); the next pass meets 4 through 3's list, 312 away: kept.
+  m.MergeSimilarNeighbours(1);
+  EXPECT_EQ(r.parent[2], 1);
+  EXPECT_EQ(r.parent[3], 1);
+  EXPECT_EQ(r.parent[4], -1);
+  EXPECT_EQ(r.stats[1].count, 3);
+  EXPECT_NEAR(r.stats[1].L, 57.333f, 1e-3);
+}
+
 TEST(RegionMerge, RootsFollowChainsAndShortenThem) {
   std::vector<int32_t> parent = {-1, -1, 1, 2, 3, -1};
   EXPECT_EQ(PxRegionMerger::FindRootRegion(parent.data(), 4), 1);
