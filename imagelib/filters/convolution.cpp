@@ -88,6 +88,7 @@ bool PxImage::Filter(const LONG* kernel, LONG ksize, LONG divisor, LONG offset) 
   if (m_Header.biBitCount == 8 && IsGrayScale()) {
     // The indices are the grey levels: filter the bytes themselves.
     const BYTE* bits = m_Info.Bits;
+    BYTE* out = copy.GetBits(0);
     const size_t stride = m_Info.RowBytes;
     ForEachProcessed(*this, true, [&](LONG x, LONG y) {
       const Window w = ClipWindow(x, y, ksize, width, height);
@@ -100,7 +101,7 @@ bool PxImage::Filter(const LONG* kernel, LONG ksize, LONG divisor, LONG offset) 
           used += k;
         }
       }
-      copy.GetBits(0)[size_t(y) * stride + size_t(x)] = finish(s, used);
+      out[size_t(y) * stride + size_t(x)] = finish(s, used);
     });
     return HandOver(*this, copy, "Filter");
   }

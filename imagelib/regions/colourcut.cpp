@@ -66,6 +66,13 @@ void ForEachRowInParallel(LONG rows, F rowFn) {
   for (std::thread& t : helpers) t.join();
 }
 
+// The radius truncated, at least 1. Nothing beyond the picture's larger side
+// matters: a wider window only adds places outside the picture.
+int WindowRadius(double radius, LONG width, LONG height) {
+  if (!(radius >= 1)) return 1;
+  return int(std::min<double>(radius, std::max(width, height)));
+}
+
 // The surface blur's weight of a channel difference d, at index d + 255:
 // 1 - |d| / (2.5 * threshold), at least 0. A threshold of 0 or below keeps
 // only equal values (the limit of the formula as the threshold falls to 0).
@@ -156,21 +163,24 @@ struct SurfaceBlurJob {
 };
 
 // Surface blur of `picture` into its full copy `out`; false when stopped
-// through the report's escape flag. Every read comes from the unchanged
-// picture. A palette picture is read and written through its palette.
+// through the report's escape flag or short of memory (with a text). Every read comes from the
+// unchanged picture. A palette picture is read and written through its palette.
 bool SurfaceBlurInto(const PxImage& picture, PxImage& out, float radius, int threshold,
                      const Report& report) {
   const LONG width = LONG(picture.GetWidth()), height = LONG(picture.GetHeight());
-  // The window only needs to reach across the picture: a larger one adds
-  // neighbours outside it, which are skipped anyway.
-  int r = radius >= 1 ? int(std::min<double>(radius, std::max(width, height))) : 1;
+  const int r = WindowRadius(radius, width, height);
   const std::array<double, 511> weights = SurfaceWeights(threshold);
 
   const bool direct = picture.GetBpp() == 24;
   std::vector<BYTE> packedIn, packedOut;
   if (!direct) {
-    packedIn.resize(size_t(width) * size_t(height) * 3);
-    packedOut.resize(packedIn.size());
+    try {
+      packedIn.resize(size_t(width) * size_t(height) * 3);
+      packedOut.resize(packedIn.size());
+    } catch (const std::bad_alloc&) {
+      report.picture->SetLastError("surface blur: not enough memory");
+      return false;
+    }
     for (LONG y = 0; y < height; ++y)
       for (LONG x = 0; x < width; ++x) {
         const RGBQUAD c = picture.GetPixelColorStrict(x, y, false);
@@ -257,10 +267,6 @@ class StepRelay {
   std::thread m_Thread;
 };
 
-double ClampedRadius(double r, LONG width, LONG height) {
-  return std::min<double>(r, std::max(width, height));
-}
-
 // A weighted mean, truncated. The weights of the Gaussian variants add up
 // only to rounding, and a flat area must keep its level: hence the nudge.
 BYTE MeanByte(double weightedSum, double totalWeight) {
@@ -289,6 +295,9 @@ bool PxImage::Cutout_Mox(PxImage* src, int minSize, int edgeFidelity, int colour
   if (!pxfilter::CopyMade(*src, work, "Cutout_Mox") || report.Stopped()) return false;
   if (!SurfaceBlurInto(*src, work, 3.0f, 20, report)) return false;
 
+  // The reduction keeps a picture's depth when it is already 8 bits but cannot
+  // raise one: a 1- or 4-bit picture goes to 8 bits first, indices unchanged.
+  if (work.GetBpp() < 8) work.IncreaseBpp(8);
   {
     StepRelay relay(*src, work, kCutBlurEnd, 100);
     if (palette)
@@ -317,7 +326,7 @@ bool PxImage::SurfaceBlur_Photoshop(float radius, int threshold) {
   if (!m_Dib) return false;
   PxImage copy(*this);
   if (!pxfilter::CopyMade(*this, copy, "SurfaceBlur_Photoshop")) return false;
-  SurfaceBlurInto(*this, copy, radius, threshold, Report{this, 0, 100, false});
+  if (!SurfaceBlurInto(*this, copy, radius, threshold, Report{this, 0, 100, false})) return false;
   return HandOver(*this, copy, "SurfaceBlur_Photoshop");
 }
 
@@ -326,7 +335,7 @@ bool PxImage::GaussianSurfaceBlur(float radius, int threshold) {
   PxImage copy(*this);
   if (!pxfilter::CopyMade(*this, copy, "GaussianSurfaceBlur")) return false;
   const LONG width = m_Header.biWidth, height = m_Header.biHeight;
-  const int r = radius >= 1 ? int(ClampedRadius(radius, width, height)) : 1;
+  const int r = WindowRadius(radius, width, height);
   const double sigma = std::isfinite(radius) ? 4.0 * radius : 0.0;
   // Neighbours closer in every channel than the limit bring their colour,
   // the others the centre's.
@@ -366,7 +375,7 @@ bool PxImage::Surface_Blur(int radius, float sigmaSpace, float sigmaColour) {
   PxImage copy(*this);
   if (!pxfilter::CopyMade(*this, copy, "Surface_Blur")) return false;
   const LONG width = m_Header.biWidth, height = m_Header.biHeight;
-  const int r = int(ClampedRadius(std::max(radius, 0), width, height));
+  const int r = std::min(std::max(radius, 0), std::max(width, height));
   const double twoSpace = 2.0 * double(sigmaSpace) * sigmaSpace;
   const double twoColour = 2.0 * double(sigmaColour) * sigmaColour;
 
