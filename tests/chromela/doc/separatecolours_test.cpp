@@ -9,6 +9,7 @@
 #include "imagelib/regions/pxarea.h"
 #include "imagelib/regions/segmentpictures.h"
 #include "support/photolike.h"
+#include "support/testdata.h"
 
 namespace {
 
@@ -50,19 +51,34 @@ TEST(ChromelaDoc, NewDocument) {
   EXPECT_EQ(doc.m_nDecMaxColours, 256);
 }
 
-TEST_F(SeparateColours, PhotoToRegionsAndPaths) {
+// Separates `source` with 32 colours and a minimum size of 10, then splits it
+// into regions and outline paths as generating the sheet does, checking the
+// road's promises on the way.
+static void SeparateAndSplit(CChromelaDoc& doc, PxImage& source) {
+  RecordingView view;
+  doc.AddObserver(&view);
+  doc.GetEffectImage() = source;
+  doc.m_nColourCount = 32;
+  doc.m_nMinRegion = 10;
   ASSERT_TRUE(doc.SeparateColours(false)) << doc.GetEffectImage().GetLastError();
+  doc.RemoveObserver(&view);
   const PxImage& effect = doc.GetEffectImage();
+  const LONG w = LONG(source.GetWidth()), h = LONG(source.GetHeight());
   EXPECT_EQ(view.hints, std::vector<int>{CChromelaDocObserver::HintRepaint});
-  EXPECT_EQ(doc.GetSegWidth(), 180);
-  EXPECT_EQ(doc.GetSegHeight(), 120);
+  EXPECT_EQ(doc.GetSegWidth(), w);
+  EXPECT_EQ(doc.GetSegHeight(), h);
   EXPECT_EQ(doc.GetLuvBuffer(), nullptr);
 
+  // An 8-bit picture whose palette-used count tells the entries in use.
   ASSERT_EQ(effect.GetBpp(), 8u);
   const unsigned n = effect.GetPaletteUsedClrCount();
   ASSERT_GE(n, 2u);
   ASSERT_LE(n, 32u);
   EXPECT_EQ(effect.GetClrImportant(), 0u);
+  for (LONG y = 0; y < h; ++y)
+    for (LONG x = 0; x < w; ++x) ASSERT_LT(effect.GetPixelIndex(x, y), n);
+  // Regions of at least 10 * 10 pixels, but near the frame, whose outer rows
+  // and columns repeat the inner ones.
   size_t onePixel = 0, components = 0;
   for (const Component& c : Components(effect)) {
     ++components;
@@ -71,8 +87,6 @@ TEST_F(SeparateColours, PhotoToRegionsAndPaths) {
       EXPECT_GE(c.size, 100u);
     }
   }
-  for (LONG y = 0; y < 120; ++y)
-    for (LONG x = 0; x < 180; ++x) ASSERT_LT(effect.GetPixelIndex(x, y), n);
 
   // Generating the sheet: regions of the source coloured by the effect
   // picture, one per component of two pixels or more, then their outlines.
@@ -83,7 +97,7 @@ TEST_F(SeparateColours, PhotoToRegionsAndPaths) {
   size_t pixels = 0;
   for (int i = 0; i < count; ++i)
     pixels += areas[i]->GetAreaPtList().size() - areas[i]->GetEdgePoints().size();
-  EXPECT_EQ(pixels, size_t(180 * 120) - onePixel);
+  EXPECT_EQ(pixels, size_t(w) * size_t(h) - onePixel);
   // Every border between two regions is drawn once, by one of the two.
   ASSERT_TRUE(source.GetAreaPath());
   size_t drawn = 0;
@@ -94,6 +108,20 @@ TEST_F(SeparateColours, PhotoToRegionsAndPaths) {
         EXPECT_TRUE((p.x == -1 && p.y == -1) || source.IsInside(p.x, p.y));
       }
   EXPECT_GT(drawn, 0u);
+}
+
+TEST(SeparateColoursRoad, PhotoLikePicture) {
+  CChromelaDoc doc;
+  PxImage source = testsupport::PhotoLike(180, 120, 11);
+  SeparateAndSplit(doc, source);
+}
+
+TEST(SeparateColoursRoad, RealPicture) {
+  REQUIRE_TESTDATA(path, "gdk-pixbuf/test-images/reftests/mandatory-bitmasks.bmp");
+  PxImage source;
+  ASSERT_TRUE(source.Load(path.c_str(), PX_TYPE_BMP)) << source.GetLastError();
+  CChromelaDoc doc;
+  SeparateAndSplit(doc, source);
 }
 
 TEST_F(SeparateColours, CustomColoursMapOntoTheUsedEntries) {
