@@ -44,6 +44,51 @@ class PixelQueue {
 // Pops between two escape tests inside one level.
 constexpr size_t kPopsPerEscapeTest = size_t{1} << 20;
 
+// a mod d for 32-bit a by two multiplications instead of a division (exact
+// for every 32-bit a and d; Lemire, Kaser and Kurz, "Faster remainder by
+// direct computation").
+class Modulo {
+ public:
+  explicit Modulo(uint32_t d) : m_M(UINT64_C(0xFFFFFFFFFFFFFFFF) / d + 1), m_D(d) {}
+  uint32_t operator()(uint32_t a) const {
+    const uint64_t low = m_M * a;
+    return static_cast<uint32_t>((static_cast<unsigned __int128>(low) * m_D) >> 64);
+  }
+
+ private:
+  uint64_t m_M;
+  uint32_t m_D;
+};
+
+// Gives `label` to the 4-connected pixels labelled -1 around seed, row span
+// by row span. The set is that of a breadth-first fill (only the order of
+// the visits differs), at a fraction of its cache misses on large plateaus.
+void FillSpans(uint32_t seed, int32_t label, int32_t* labels, size_t width, size_t n,
+               const Modulo& column, std::vector<uint32_t>& stack) {
+  stack.assign(1, seed);
+  while (!stack.empty()) {
+    const size_t p = stack.back();
+    stack.pop_back();
+    if (labels[p] != -1) continue;
+    const size_t rowStart = p - column(uint32_t(p)), rowEnd = rowStart + width;
+    size_t left = p, right = p + 1;  // the span [left, right)
+    while (left > rowStart && labels[left - 1] == -1) --left;
+    while (right < rowEnd && labels[right] == -1) ++right;
+    std::fill(labels + left, labels + right, label);
+    // One seed per run of waiting pixels in the rows above and below.
+    auto seedRow = [&](size_t from) {
+      bool inRun = false;
+      for (size_t q = from; q < from + (right - left); ++q) {
+        const bool waiting = labels[q] == -1;
+        if (waiting && !inRun) stack.push_back(uint32_t(q));
+        inRun = waiting;
+      }
+    };
+    if (rowStart >= width) seedRow(left - width);
+    if (rowEnd < n) seedRow(left + width);
+  }
+}
+
 }  // namespace
 
 bool PxWatershed::FloodRegions(const uint32_t* sorted, const size_t* levelIndex, int firstLevel,
@@ -61,11 +106,13 @@ bool PxWatershed::FloodRegions(const uint32_t* sorted, const size_t* levelIndex,
   std::fill(labels, labels + n, -2);
   std::vector<int32_t> dist(n, 0);  // wavefront number of a waiting pixel
   PixelQueue queue;
+  std::vector<uint32_t> spans;
   int32_t count = 0;
 
   // Left, right, up (index - width), down (index + width), where inside.
-  auto forNeighbours = [width, n](uint32_t p, auto&& visit) {
-    const size_t x = p % width;
+  const Modulo column(static_cast<uint32_t>(width));
+  auto forNeighbours = [width, n, &column](uint32_t p, auto&& visit) {
+    const size_t x = column(p);
     if (x > 0) visit(p - 1);
     if (x + 1 < width) visit(p + 1);
     if (p >= width) visit(static_cast<uint32_t>(p - width));
@@ -123,18 +170,7 @@ bool PxWatershed::FloodRegions(const uint32_t* sorted, const size_t* levelIndex,
     for (size_t i = begin; i < end; ++i) {
       const uint32_t p = sorted[i];
       dist[p] = 0;
-      if (labels[p] != -1) continue;
-      labels[p] = ++count;
-      queue.Push(p);
-      while (!queue.Empty()) {
-        const uint32_t r = queue.Pop();
-        forNeighbours(r, [&](uint32_t s) {
-          if (labels[s] == -1) {
-            labels[s] = count;
-            queue.Push(s);
-          }
-        });
-      }
+      if (labels[p] == -1) FillSpans(p, ++count, labels, width, n, column, spans);
     }
   }
   control.Report(1, 1);

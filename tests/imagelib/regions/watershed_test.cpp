@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <queue>
 #include <set>
@@ -37,6 +38,75 @@ std::vector<BYTE> Relief(const std::vector<std::string>& rows) {
   for (const std::string& r : rows)
     for (char c : r) levels.push_back(c == '.' ? 0 : BYTE((c - '0') * 10));
   return levels;
+}
+
+// The flooding written out plainly, step by step, with breadth-first fills.
+std::vector<int32_t> ReferenceFlood(const std::vector<BYTE>& levels, long w, long h) {
+  const long n = w * h;
+  std::vector<int32_t> label(size_t(n), -2), dist(size_t(n), 0);
+  std::queue<long> q;
+  int32_t count = 0;
+  auto neighbours = [&](long p) {
+    std::vector<long> out;
+    if (p % w > 0) out.push_back(p - 1);
+    if (p % w + 1 < w) out.push_back(p + 1);
+    if (p - w >= 0) out.push_back(p - w);
+    if (p + w < n) out.push_back(p + w);
+    return out;
+  };
+  for (int lev = 0; lev < 256; ++lev) {
+    std::vector<long> at;
+    for (long p = 0; p < n; ++p)
+      if (levels[size_t(p)] == lev) at.push_back(p);
+    for (long p : at) {
+      label[size_t(p)] = -1;
+      for (long r : neighbours(p))
+        if (label[size_t(r)] >= 0) {
+          dist[size_t(p)] = 1;
+          q.push(p);
+          break;
+        }
+    }
+    q.push(-99);
+    int32_t cur = 1;
+    for (;;) {
+      long p = q.front();
+      q.pop();
+      if (p == -99) {
+        if (q.empty()) break;
+        q.push(-99);
+        ++cur;
+        p = q.front();
+        q.pop();
+      }
+      for (long r : neighbours(p)) {
+        const int32_t lr = label[size_t(r)];
+        if ((dist[size_t(r)] < cur && lr > 0) || lr == 0) {
+          if (lr > 0 && (label[size_t(p)] == -1 || label[size_t(p)] == 0)) label[size_t(p)] = lr;
+          else if (lr == 0 && label[size_t(p)] == -1) label[size_t(p)] = 0;
+        } else if (lr == -1 && dist[size_t(r)] == 0) {
+          dist[size_t(r)] = cur + 1;
+          q.push(r);
+        }
+      }
+    }
+    for (long p : at) {
+      dist[size_t(p)] = 0;
+      if (label[size_t(p)] != -1) continue;
+      label[size_t(p)] = ++count;
+      q.push(p);
+      while (!q.empty()) {
+        const long r = q.front();
+        q.pop();
+        for (long s : neighbours(r))
+          if (label[size_t(s)] == -1) {
+            label[size_t(s)] = count;
+            q.push(s);
+          }
+      }
+    }
+  }
+  return label;
 }
 
 }  // namespace
@@ -123,6 +193,32 @@ TEST(Watershed, EveryPixelGetsAConnectedRegion) {
     }
     EXPECT_EQ(size, seen[size_t(l)]) << "region " << l << " is not connected";
     seen[size_t(l)] = 0;
+  }
+}
+
+TEST(Watershed, MatchesThePlainFlooding) {
+  // Noisy reliefs and plateau-rich ones (few levels, large flat areas with
+  // holes), in several shapes.
+  struct Case {
+    size_t w, h;
+    int levels;
+    int smooth;  // cell size of the plateaus
+  } cases[] = {{1, 1, 4, 1}, {1, 40, 3, 1}, {40, 1, 3, 1}, {31, 17, 256, 1},
+               {64, 48, 4, 1}, {97, 61, 3, 8}, {120, 90, 6, 5}, {200, 7, 2, 3}};
+  uint32_t s = 11;
+  for (const Case& c : cases) {
+    std::vector<BYTE> levels(c.w * c.h);
+    std::vector<BYTE> cells((c.w / size_t(c.smooth) + 1) * (c.h / size_t(c.smooth) + 1));
+    for (BYTE& v : cells) v = BYTE(((s = s * 1664525u + 1013904223u) >> 24) % unsigned(c.levels));
+    for (size_t y = 0; y < c.h; ++y)
+      for (size_t x = 0; x < c.w; ++x) {
+        BYTE v = cells[(y / size_t(c.smooth)) * (c.w / size_t(c.smooth) + 1) + x / size_t(c.smooth)];
+        if (((s = s * 1664525u + 1013904223u) >> 26) == 0) v = BYTE(v + 1);  // holes and bumps
+        levels[y * c.w + x] = BYTE(std::min<int>(v, c.levels - 1) * 255 / (c.levels - 1));
+      }
+    const Flood f = FloodLevels(levels, c.w, c.h);
+    ASSERT_TRUE(f.ok);
+    EXPECT_EQ(f.labels, ReferenceFlood(levels, long(c.w), long(c.h))) << c.w << "x" << c.h;
   }
 }
 
