@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "imagelib/core/pximage.h"
@@ -24,6 +25,85 @@ struct Regions {
     }
   }
   int32_t Count() const { return int32_t(stats.size()) - 1; }
+};
+
+// The merging written out plainly, with one text of "%d " tokens per region.
+struct ReferenceMerge {
+  std::vector<RegionStat>& stats;
+  std::vector<int32_t>& parent;
+  std::vector<std::string> text;
+
+  static bool HasToken(const std::string& t, const std::string& token) {
+    for (size_t at = t.find(token); at != std::string::npos; at = t.find(token, at + 1))
+      if (at == 0 || t[at - 1] == ' ') return true;
+    return false;
+  }
+  static std::vector<int32_t> Tokens(const std::string& t) {
+    std::vector<int32_t> ids;
+    size_t from = 0;
+    for (size_t sp; (sp = t.find(' ', from)) != std::string::npos; from = sp + 1)
+      ids.push_back(std::stoi(t.substr(from, sp - from)));
+    return ids;
+  }
+  int32_t Root(int32_t id) const {
+    while (parent[size_t(id)] > 0) id = parent[size_t(id)];
+    return id;
+  }
+  void Add(int32_t r, int32_t id) {
+    const std::string token = std::to_string(id) + " ";
+    if (!HasToken(text[size_t(r)], token)) text[size_t(r)] += token;
+  }
+  int32_t Nearest(int32_t c) const {
+    double best = 99999999;
+    int32_t n = -1;
+    for (int32_t id : Tokens(text[size_t(c)])) {
+      const int32_t r = Root(id);
+      if (r == c) continue;
+      const float dl = stats[size_t(r)].L - stats[size_t(c)].L;
+      const float du = stats[size_t(r)].u - stats[size_t(c)].u;
+      const float dv = stats[size_t(r)].v - stats[size_t(c)].v;
+      const double d = double(dl) * dl + double(du) * du + double(dv) * dv;
+      if (best > d) {
+        best = d;
+        n = r;
+      }
+    }
+    return n;
+  }
+  void Merge(int32_t a, int32_t b) {
+    RegionStat& sa = stats[size_t(a)];
+    const RegionStat& sb = stats[size_t(b)];
+    stats[size_t(b)].merged = 1;
+    const double x = double(sa.count) / (sa.count + sb.count);
+    sa.L = float(sa.L * x + sb.L * (1 - x));
+    sa.u = float(sa.u * x + sb.u * (1 - x));
+    sa.v = float(sa.v * x + sb.v * (1 - x));
+    sa.count += sb.count;
+    std::string result = text[size_t(b)];
+    for (int32_t id : Tokens(text[size_t(a)])) {
+      const int32_t r = Root(id);
+      const std::string token = std::to_string(id) + " ";
+      if (r != a && r != b && !HasToken(result, token)) result += token;
+    }
+    text[size_t(a)] = result;
+    parent[size_t(b)] = a;
+  }
+  void Run(const std::vector<int32_t>& labels, int w, int h, int minSize) {
+    text.assign(stats.size(), "");
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const int i = y * w + x;
+        for (int q : {x > 0 ? i - 1 : -1, x + 1 < w ? i + 1 : -1, y > 0 ? i - w : -1,
+                      y + 1 < h ? i + w : -1})
+          if (q >= 0 && labels[size_t(q)] != labels[size_t(i)]) Add(labels[size_t(i)], labels[size_t(q)]);
+      }
+    for (int32_t c = 1; c < int32_t(stats.size()); ++c)
+      while (stats[size_t(c)].count < minSize * minSize && !stats[size_t(c)].merged) {
+        const int32_t n = Nearest(c);
+        if (n == -1) break;
+        Merge(c, n);
+      }
+  }
 };
 
 }  // namespace
@@ -119,6 +199,52 @@ TEST(RegionMerge, MergingTables) {
       EXPECT_EQ(PxRegionMerger::FindRootRegion(r.parent.data(), l), c.roots[size_t(l) - 1])
           << c.name << " label " << l;
       EXPECT_EQ(r.stats[size_t(l)].count, c.counts[size_t(l) - 1]) << c.name << " label " << l;
+    }
+  }
+}
+
+TEST(RegionMerge, MatchesThePlainTextMerging) {
+  // Label maps of many small regions: random blobs grown on a coarse grid,
+  // with single pixels strewn in; random mean colours.
+  for (const int minSize : {2, 3, 5, 10}) {
+    const int w = 90, h = 70;
+    uint32_t s = 5u + uint32_t(minSize);
+    auto next = [&s] { return (s = s * 1664525u + 1013904223u) >> 8; };
+    std::vector<int32_t> labels(size_t(w * h));
+    int32_t count = 0;
+    std::vector<int32_t> cell(size_t((w / 3 + 1) * (h / 3 + 1)));
+    for (int32_t& c : cell) c = ++count;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) labels[size_t(y * w + x)] = cell[size_t((y / 3) * (w / 3 + 1) + x / 3)];
+    for (int k = 0; k < 300; ++k) labels[next() % labels.size()] = ++count;
+    // Drop labels left without pixels, so that they run 1..count.
+    std::vector<int32_t> renumber(size_t(count) + 1, 0);
+    for (int32_t l : labels) renumber[size_t(l)] = 1;
+    int32_t used = 0;
+    for (int32_t& r : renumber) r = r ? ++used : 0;
+    for (int32_t& l : labels) l = renumber[size_t(l)];
+    count = used;
+
+    Regions a(std::vector<float>(size_t(count), 0), std::vector<int32_t>(size_t(count), 0));
+    for (int32_t l : labels) ++a.stats[size_t(l)].count;
+    for (int32_t r = 1; r <= count; ++r) {
+      a.stats[size_t(r)].L = float(next() % 1000) / 10;
+      a.stats[size_t(r)].u = float(next() % 2000) / 10 - 100;
+      a.stats[size_t(r)].v = float(next() % 2000) / 10 - 100;
+    }
+    Regions b = a;
+    ASSERT_TRUE(PxRegionMerger::MergeSmallRegions(a.stats.data(), count, labels.data(), size_t(w),
+                                                  size_t(h), minSize, a.parent.data(), MyMath()));
+    ReferenceMerge ref{b.stats, b.parent, {}};
+    ref.Run(labels, w, h, minSize);
+    for (int32_t r = 1; r <= count; ++r) {
+      ASSERT_EQ(PxRegionMerger::FindRootRegion(a.parent.data(), r), ref.Root(r)) << minSize << ":" << r;
+      const RegionStat &x = a.stats[size_t(r)], &y = b.stats[size_t(r)];
+      ASSERT_EQ(x.merged, y.merged);
+      ASSERT_EQ(x.count, y.count);
+      ASSERT_EQ(x.L, y.L);
+      ASSERT_EQ(x.u, y.u);
+      ASSERT_EQ(x.v, y.v);
     }
   }
 }
