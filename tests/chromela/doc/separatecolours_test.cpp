@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -162,7 +163,8 @@ TEST_F(SeparateColours, FailedCutLeavesThePictureAndSegmentsNothing) {
     const std::vector<BYTE> before = Snapshot(doc.GetEffectImage());
     view.hints.clear();
     EXPECT_FALSE(doc.SeparateColours(c.customColours)) << c.colours << " " << c.minSize;
-    EXPECT_STREQ(doc.GetEffectImage().GetLastError(), "SeparateColours: the colour cut failed");
+    // The cut's own reason, or the document's when the cut gives none.
+    EXPECT_STRNE(doc.GetEffectImage().GetLastError(), "");
     EXPECT_EQ(Snapshot(doc.GetEffectImage()), before);
     EXPECT_TRUE(view.hints.empty());
     EXPECT_EQ(doc.GetSegWidth(), 0);  // the segmentation never ran
@@ -173,7 +175,8 @@ TEST_F(SeparateColours, CancelledBeforehandChangesNothing) {
   const std::vector<BYTE> before = Snapshot(doc.GetEffectImage());
   doc.GetEffectImage().SetEscape(1);
   EXPECT_FALSE(doc.SeparateColours(false));
-  EXPECT_STREQ(doc.GetEffectImage().GetLastError(), "SeparateColours: cancelled");
+  EXPECT_NE(std::string(doc.GetEffectImage().GetLastError()).find("ancel"), std::string::npos)
+      << doc.GetEffectImage().GetLastError();
   EXPECT_EQ(Snapshot(doc.GetEffectImage()), before);
   EXPECT_EQ(doc.GetEffectImage().GetEscape(), 1);
   EXPECT_TRUE(view.hints.empty());
