@@ -43,4 +43,11 @@ std::unique_ptr<PxImage> LoadBenchPhoto(LONG width, LONG height) {
   }
   return nullptr;
 }
+
+void ResetPeakRss() {
+  if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
 }  // namespace benchutil

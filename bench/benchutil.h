@@ -18,4 +18,7 @@ std::size_t CurrentRssBytes();
 // (bilinear) to a 24-bit width x height picture, 12 megapixels by default.
 // Null when no photo is there or it cannot be read.
 std::unique_ptr<PxImage> LoadBenchPhoto(LONG width = 4240, LONG height = 2832);
+
+// Starts the peak over at the current size, so that a benchmark reports its own.
+void ResetPeakRss();
 }  // namespace benchutil

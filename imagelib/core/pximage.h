@@ -556,6 +556,14 @@ class PxImage {
   bool CheckFormat(BYTE* buffer, DWORD size, DWORD type = 0);
   bool EncodeArgsInvalid(class PxFile* hFile);
 
+  // Segmentation buffers.
+  // Packed 3-byte blue-green-red pixels, width * height of them, rows back to
+  // back, row 0 first (the picture's own row order). LoadDIBToBuf: false
+  // without pixels. UpdateDIB: false unless the size is the picture's and it
+  // has pixels; alpha stays, a palette picture stores the nearest entries.
+  bool LoadDIBToBuf(BYTE* buffer) const;
+  bool UpdateDIB(int width, int height, const BYTE* buffer);
+
  protected:
   // For fresh objects only: frees nothing.
   void InitDefaults(DWORD type);
