@@ -506,6 +506,27 @@ class PxImage {
   bool IsAreaBorderPixel(LONG x, LONG y, const PxArea* area, const UINT* labelMap) const;
 
   // Region splitting and outline paths.
+  // Splits the picture into 4-connected regions of one colour (colours from
+  // `source`, null meaning this picture, of the same size) with their label
+  // positions and raw edge chains, and hands them to the area list. False
+  // when cancelled or failed; the old area list then stays.
+  bool AreaDepartment(PxImage* source = nullptr);
+  // Label search and edge tracing of one region on the label map of a split.
+  void AreaCenter(DWORD* labels, PxArea* area, POINT start);
+  void AreaEdge(DWORD* labels, PxImage* source, PxArea* area, POINT unused);
+  // Rewrites the raw edge chains of the area list into outline paths in which
+  // every border between two regions is drawn once. False when cancelled or
+  // failed; the chains then stay as they were.
+  bool GetAreaPath();
+  // First key point (negative owner entry; with code >= 0, of region code) in
+  // the 24-pixel window around p, or (-1, -1).
+  POINT GetNearestKeyPoint(POINT p, int32_t code, const int32_t* owners) const;
+
+ protected:
+  // Trace direction (0..7) leading from one pixel to the next, or -1.
+  static int32_t GetDirecntion(POINT from, POINT to);
+
+ public:
 
   // Painting into images.
 
