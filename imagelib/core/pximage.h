@@ -534,6 +534,14 @@ class PxImage {
 
   // Encode and decode dispatch.
 
+  // Segmentation buffers.
+  // Packed 3-byte blue-green-red pixels, width * height of them, rows back to
+  // back, row 0 first (the picture's own row order). LoadDIBToBuf: false
+  // without pixels. UpdateDIB: false unless the size is the picture's and it
+  // has pixels; alpha stays, a palette picture stores the nearest entries.
+  bool LoadDIBToBuf(BYTE* buffer) const;
+  bool UpdateDIB(int width, int height, const BYTE* buffer);
+
  protected:
   // For fresh objects only: frees nothing.
   void InitDefaults(DWORD type);

@@ -23,9 +23,7 @@ using Wide = __int128;
 BYTE ClampByte(Wide v) { return static_cast<BYTE>(v < 0 ? 0 : v > 255 ? 255 : v); }
 BYTE ClampByte(int64_t v) { return static_cast<BYTE>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
-BYTE& Channel(RGBQUAD& c, int k) {
-  return k == 0 ? c.rgbBlue : k == 1 ? c.rgbGreen : c.rgbRed;
-}
+BYTE& Channel(RGBQUAD& c, int k) { return k == 0 ? c.rgbBlue : k == 1 ? c.rgbGreen : c.rgbRed; }
 BYTE Channel(const RGBQUAD& c, int k) {
   return k == 0 ? c.rgbBlue : k == 1 ? c.rgbGreen : c.rgbRed;
 }
@@ -53,7 +51,7 @@ bool ExtremumFilter(PxImage& img, LONG ksize, Extremum kind, const char* who) {
       }
     RGBQUAD out{};
     for (int k = 0; k < 3; ++k) {
-      const int v = kind == Extremum::Edge ? 255 - (hi[k] - lo[k])
+      const int v = kind == Extremum::Edge    ? 255 - (hi[k] - lo[k])
                     : kind == Extremum::Erode ? lo[k]
                                               : hi[k];
       Channel(out, k) = static_cast<BYTE>(v);
@@ -130,7 +128,9 @@ bool PxImage::Edge(LONG ksize) { return ExtremumFilter(*this, ksize, Extremum::E
 
 bool PxImage::Erode(LONG ksize) { return ExtremumFilter(*this, ksize, Extremum::Erode, "Erode"); }
 
-bool PxImage::Dilate(LONG ksize) { return ExtremumFilter(*this, ksize, Extremum::Dilate, "Dilate"); }
+bool PxImage::Dilate(LONG ksize) {
+  return ExtremumFilter(*this, ksize, Extremum::Dilate, "Dilate");
+}
 
 bool PxImage::Median(LONG ksize) {
   if (!m_Dib) return false;
@@ -247,15 +247,27 @@ void PxImage::Mix(const PxImage& other, LONG op, LONG dx, LONG dy, bool mixAlpha
       const RGBQUAD b = other.GetPixelColor(ox, oy, true);
       RGBQUAD c;
       switch (op) {
-        case 0: c = perChannel(a, b, [](int p, int q) { return std::min(255, p + q); }); break;
-        case 1: c = perChannel(a, b, [](int p, int q) { return p & q; }); break;
-        case 2: c = perChannel(a, b, [](int p, int q) { return p ^ q; }); break;
-        case 3: c = perChannel(a, b, [](int p, int q) { return p | q; }); break;
+        case 0:
+          c = perChannel(a, b, [](int p, int q) { return std::min(255, p + q); });
+          break;
+        case 1:
+          c = perChannel(a, b, [](int p, int q) { return p & q; });
+          break;
+        case 2:
+          c = perChannel(a, b, [](int p, int q) { return p ^ q; });
+          break;
+        case 3:
+          c = perChannel(a, b, [](int p, int q) { return p | q; });
+          break;
         case 4:
           c = (b.rgbBlue == 0 && b.rgbGreen == 0 && b.rgbRed == 0) ? g : a;
           break;
-        case 5: c = IsPixelTransparent(ax, ay) ? b : a; break;
-        case 6: c = other.IsPixelTransparent(ox, oy) ? a : b; break;
+        case 5:
+          c = IsPixelTransparent(ax, ay) ? b : a;
+          break;
+        case 6:
+          c = other.IsPixelTransparent(ox, oy) ? a : b;
+          break;
         case 7:
           c = perChannel(a, b, [](int p, int q) { return std::clamp(p - q, 0, 255); });
           break;
@@ -296,8 +308,11 @@ void PxImage::Mix(const PxImage& other, LONG op, LONG dx, LONG dy, bool mixAlpha
           }
           break;
         }
-        case 10: c = perChannel(a, b, [](int p, int q) { return (p + q) / 2; }); break;
-        default: return;
+        case 10:
+          c = perChannel(a, b, [](int p, int q) { return (p + q) / 2; });
+          break;
+        default:
+          return;
       }
       SetPixelColor(ax, ay, c, editAlpha);
     }

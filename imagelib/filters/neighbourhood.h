@@ -66,7 +66,8 @@ void ForEachProcessed(PxImage& img, bool testEscape, F&& f) {
 class PixelReader {
  public:
   explicit PixelReader(const PxImage& img)
-      : img_(img), bits_(img.GetBpp() == 24 ? img.GetBits(0) : nullptr),
+      : img_(img),
+        bits_(img.GetBpp() == 24 ? img.GetBits(0) : nullptr),
         stride_(img.GetRowBytes()) {}
   RGBQUAD operator()(LONG x, LONG y) const {
     if (bits_) {

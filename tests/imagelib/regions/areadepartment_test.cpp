@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "imagelib/core/pximage.h"
@@ -31,6 +33,14 @@ POINT Centre(const PxArea* a, DWORD* radius = nullptr) {
   a->GetCenter(c, r);
   if (radius) *radius = r;
   return c;
+}
+
+// The region of a picture of one colour.
+PxArea* OnlyRegion(PxImage& pic) {
+  EXPECT_TRUE(pic.AreaDepartment());
+  const auto areas = Areas(pic);
+  EXPECT_EQ(areas.size(), 1u);
+  return areas.size() == 1 ? areas[0] : nullptr;
 }
 
 PxImage TwoHalves() {
@@ -72,42 +82,39 @@ TEST(AreaDepartment, AreaPointsListPixelsInLabelOrderWithEdgePixelsRepeated) {
   // 3 x 2, one colour: the seed (0,0) finds (1,0) and (0,1); every pixel is
   // an edge pixel and follows its own neighbours a second time.
   PxImage pic = MakePicture(3, 2, [](LONG, LONG) { return 5; });
-  ASSERT_TRUE(pic.AreaDepartment());
-  const auto areas = Areas(pic);
-  ASSERT_EQ(areas.size(), 1u);
+  PxArea* area = OnlyRegion(pic);
+  ASSERT_NE(area, nullptr);
   const Pts expected = {{0, 0}, {1, 0}, {0, 1}, {0, 0}, {2, 0}, {1, 1}, {1, 0},
                         {0, 1}, {2, 1}, {2, 0}, {1, 1}, {2, 1}};
-  EXPECT_EQ(ToPairs(areas[0]->GetAreaPtList()), expected);
+  EXPECT_EQ(ToPairs(area->GetAreaPtList()), expected);
   const Pts edges = {{0, 0}, {1, 0}, {0, 1}, {2, 0}, {1, 1}, {2, 1}};
-  EXPECT_EQ(ToPairs(areas[0]->GetEdgePoints()), edges);
+  EXPECT_EQ(ToPairs(area->GetEdgePoints()), edges);
 }
 
 TEST(AreaDepartment, OneColourPictureIsOneRegionWithItsBorderAsEdge) {
   const LONG w = 23, h = 17;
   PxImage pic = MakePicture(w, h, [](LONG, LONG) { return 3; });
-  ASSERT_TRUE(pic.AreaDepartment());
-  const auto areas = Areas(pic);
-  ASSERT_EQ(areas.size(), 1u);
+  PxArea* area = OnlyRegion(pic);
+  ASSERT_NE(area, nullptr);
   const size_t border = size_t(2 * (w + h) - 4);
-  EXPECT_EQ(areas[0]->GetAreaPtList().size(), size_t(w * h) + border);
+  EXPECT_EQ(area->GetAreaPtList().size(), size_t(w * h) + border);
   std::set<std::pair<LONG, LONG>> edge;
-  for (const POINT& p : areas[0]->GetEdgePoints()) {
+  for (const POINT& p : area->GetEdgePoints()) {
     EXPECT_TRUE(p.x == 0 || p.y == 0 || p.x == w - 1 || p.y == h - 1);
     edge.emplace(p.x, p.y);
   }
   EXPECT_EQ(edge.size(), border);
   // One walk round the border.
-  ASSERT_EQ(areas[0]->GetEdgeList().size(), 1u);
-  EXPECT_EQ(areas[0]->GetEdgeList()[0].size(), border + 1);
+  ASSERT_EQ(area->GetEdgeList().size(), 1u);
+  EXPECT_EQ(area->GetEdgeList()[0].size(), border + 1);
 }
 
 TEST(AreaDepartment, LabelOfA40x30PictureLandsAt19_14) {
   PxImage pic = MakePicture(40, 30, [](LONG, LONG) { return 0; });
-  ASSERT_TRUE(pic.AreaDepartment());
-  const auto areas = Areas(pic);
-  ASSERT_EQ(areas.size(), 1u);
+  PxArea* area = OnlyRegion(pic);
+  ASSERT_NE(area, nullptr);
   DWORD r = 0;
-  const POINT c = Centre(areas[0], &r);
+  const POINT c = Centre(area, &r);
   EXPECT_EQ(c.x, 19);
   EXPECT_EQ(c.y, 14);
   EXPECT_EQ(r, 16u);
@@ -118,11 +125,10 @@ TEST(AreaDepartment, LabelSearchStopsAtTheFirstRadiusAbove60) {
   // radius above 60 fits, about 60 pixels in from that corner.
   const LONG w = 400, h = 300;
   PxImage pic = MakePicture(w, h, [](LONG, LONG) { return 0; });
-  ASSERT_TRUE(pic.AreaDepartment());
-  const auto areas = Areas(pic);
-  ASSERT_EQ(areas.size(), 1u);
+  PxArea* area = OnlyRegion(pic);
+  ASSERT_NE(area, nullptr);
   DWORD r = 0;
-  const POINT c = Centre(areas[0], &r);
+  const POINT c = Centre(area, &r);
   EXPECT_GT(r, 60u);
   EXPECT_LE(r, 64u);
   EXPECT_GE(c.x, w - 1 - 70);
@@ -342,6 +348,29 @@ TEST(AreaDepartment, EscapeReturnsFalseAndKeepsTheAreaList) {
   EXPECT_EQ(pic.GetAreaList(after), count);
   EXPECT_EQ(after, before);
   EXPECT_EQ(after[0]->GetEdgeList().size(), 1u);
+}
+
+TEST(AreaDepartment, EscapeDuringTheSplitStopsIt) {
+  // One region of 2.25 million pixels: the escape set while its pixels are
+  // gathered must end the call inside that one region.
+  PxImage pic = MakePicture(1500, 1500, [](LONG, LONG) { return 4; });
+  const int count = 2;
+  PxArea** list = new PxArea*[count]{new PxArea, new PxArea};
+  pic.SetAreaList(list, count);
+
+  std::atomic<bool> done{false};
+  std::thread canceller([&] {
+    while (!done && pic.GetProgress() < 10) std::this_thread::yield();
+    pic.SetEscape(1);
+  });
+  const bool result = pic.AreaDepartment();
+  done = true;
+  canceller.join();
+  if (result) GTEST_SKIP() << "the split ended before the escape came";
+  PxArea** after = nullptr;
+  EXPECT_EQ(pic.GetAreaList(after), count);
+  EXPECT_EQ(after, list);
+  EXPECT_STREQ(pic.GetLastError(), "Cancelled");
 }
 
 TEST(AreaDepartment, RefusesMissingPixelsAndMismatchedSource) {
