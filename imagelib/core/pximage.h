@@ -15,6 +15,7 @@
 // the last-error buffer.
 
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <type_traits>
 #include <vector>
@@ -533,6 +534,30 @@ class PxImage {
   // Drawing and bitmap interop.
 
   // Encode and decode dispatch.
+  // Decoding constructors: the caller tests IsValid or GetLastError afterwards.
+  PxImage(const char* filename, DWORD type);
+  PxImage(FILE* stream, DWORD type);
+  PxImage(class PxFile* stream, DWORD type);
+  PxImage(BYTE* buffer, DWORD size, DWORD type);
+  // Writes through a temporary file in the target's folder renamed over it.
+  bool Save(const char* filename, DWORD type);
+  // A failed load leaves the picture as it was, apart from the last error.
+  bool Load(const char* filename, DWORD type = 0);
+  bool Encode(class PxFile* hFile, DWORD type);
+  bool Encode(FILE* hFile, DWORD type);
+  // buffer must be null on entry; the caller frees the new block with free().
+  bool Encode(BYTE*& buffer, int32_t& size, DWORD type);
+  bool Encode(class PxFile* hFile, PxImage** pages, int32_t pagecount, DWORD type);
+  bool Encode(FILE* hFile, PxImage** pages, int32_t pagecount, DWORD type);
+  bool Decode(class PxFile* hFile, DWORD type);
+  bool Decode(FILE* hFile, DWORD type);
+  bool Decode(BYTE* buffer, DWORD size, DWORD type);
+  bool EncodeToRGBA(class PxFile* hFile, bool bFlipY = false);
+  bool EncodeToRGBA(BYTE*& buffer, int32_t& size, bool bFlipY = false);
+  // Leaves the escape value at -1 (dimensions only).
+  bool CheckFormat(class PxFile* hFile, DWORD type = 0);
+  bool CheckFormat(BYTE* buffer, DWORD size, DWORD type = 0);
+  bool EncodeArgsInvalid(class PxFile* hFile);
 
   // Segmentation buffers.
   // Packed 3-byte blue-green-red pixels, width * height of them, rows back to

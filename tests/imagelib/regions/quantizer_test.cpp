@@ -1,3 +1,5 @@
+#include "imagelib/regions/quantizer.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "imagelib/core/pximage.h"
-#include "imagelib/regions/quantizer.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ bool IsMarker(const RGBQUAD& c) { return c.rgbBlue == 0xAB && c.rgbReserved == 0
 }  // namespace
 
 TEST(Quantizer, ExactColoursInInterleavedBitOrder) {
-  std::vector<Colour> colours{{200, 10, 10, 3}, {10, 200, 10, 1}, {10, 10, 200, 2},
+  std::vector<Colour> colours{{200, 10, 10, 3},   {10, 200, 10, 1}, {10, 10, 200, 2},
                               {128, 128, 128, 5}, {127, 255, 0, 1}, {0, 0, 1, 4}};
   const std::vector<RGBQUAD> table = Quantize(Strip(colours), 8, 8);
   std::sort(colours.begin(), colours.end(),
@@ -71,13 +72,15 @@ TEST(Quantizer, ExactColoursInInterleavedBitOrder) {
 TEST(Quantizer, TwelveLeavesFoldIntoEightPixelWeightedBands) {
   // Greys sort by level; grey 10 * (i + 1) appears i + 1 times.
   std::vector<Colour> colours;
-  for (int i = 0; i < 12; ++i) colours.push_back({BYTE(10 * (i + 1)), BYTE(10 * (i + 1)), BYTE(10 * (i + 1)), i + 1});
+  for (int i = 0; i < 12; ++i)
+    colours.push_back({BYTE(10 * (i + 1)), BYTE(10 * (i + 1)), BYTE(10 * (i + 1)), i + 1});
   UINT leaves = 0;
   const std::vector<RGBQUAD> table = Quantize(Strip(colours), 8, 8, &leaves);
   EXPECT_EQ(leaves, 12u);  // not reduced: 12 <= 16
   // Band j holds leaves j * 12 / 8 up to (j + 1) * 12 / 8.
   const BYTE expected[8] = {10, 26, 40, 55, 70, 85, 100, 115};
-  for (int j = 0; j < 8; ++j) EXPECT_TRUE(Entry(table[j], expected[j], expected[j], expected[j])) << j;
+  for (int j = 0; j < 8; ++j)
+    EXPECT_TRUE(Entry(table[j], expected[j], expected[j], expected[j])) << j;
   EXPECT_TRUE(IsMarker(table[8]));
 }
 
@@ -103,7 +106,8 @@ TEST(Quantizer, SevenBitsShareALeafBetweenColoursOneApart) {
     EXPECT_TRUE(IsMarker(table[2]));
   }
   // The same pair stays apart at 8 bits.
-  const std::vector<RGBQUAD> table = Quantize(Strip({{100, 100, 100, 3}, {101, 101, 101, 1}}), 32, 8);
+  const std::vector<RGBQUAD> table =
+      Quantize(Strip({{100, 100, 100, 3}, {101, 101, 101, 1}}), 32, 8);
   EXPECT_TRUE(Entry(table[0], 100, 100, 100));
   EXPECT_TRUE(Entry(table[1], 101, 101, 101));
 }
