@@ -270,6 +270,51 @@ TEST_F(Worker, GenerateDrawingSplitsTheSourceByTheEffectColours) {
   EXPECT_EQ(views.Count(DocEvent::Failed), 0) << "its result is not checked";
 }
 
+TEST_F(Worker, SeparationWorksOnTheEffectPictureAndReportsItsFailures) {
+  Import(doc, std::make_unique<PxImage>(testsupport::PhotoLike(48, 32, 4)));
+  doc.m_nColourCount = 6;
+  doc.m_nMinRegion = 2;
+  const PxImage before(doc.GetEffectImage());
+  ASSERT_TRUE(doc.StartOperation(ID_COLOUR_SEPARATE));
+  ASSERT_TRUE(views.WaitFor(DocEvent::Finished));
+  EXPECT_EQ(views.Count(DocEvent::Failed), 0);
+  const PxImage& effect = doc.GetEffectImage();
+  EXPECT_EQ(effect.GetBpp(), 8u);
+  EXPECT_TRUE(doctest::SamePixels(*doc.GetSourceImage(), before)) << "the source stays";
+  ASSERT_EQ(doc.GetUndoPos(), 1);
+  EXPECT_TRUE(doctest::SamePixels(*doc.GetUndoImage(0), before));
+
+  // The custom colours cut again to the effect picture's own palette.
+  const unsigned used = effect.GetPaletteUsedClrCount();
+  ASSERT_GT(used, 0u);
+  const std::vector<RGBQUAD> palette(effect.GetPalette(), effect.GetPalette() + used);
+  views.Clear();
+  ASSERT_TRUE(doc.StartOperation(ID_CUSTOM_COLOURS));
+  ASSERT_TRUE(views.WaitFor(DocEvent::Finished));
+  EXPECT_EQ(views.Count(DocEvent::Failed), 0);
+  for (unsigned i = 0; i < used; ++i) {
+    const RGBQUAD c = effect.GetPaletteColor(BYTE(i));
+    EXPECT_EQ(c.rgbRed, palette[i].rgbRed) << i;
+    EXPECT_EQ(c.rgbGreen, palette[i].rgbGreen) << i;
+    EXPECT_EQ(c.rgbBlue, palette[i].rgbBlue) << i;
+  }
+
+  // A colour count the cut refuses is reported like any other failure,
+  // with the effect picture's text.
+  Import(doc, std::make_unique<PxImage>(testsupport::PhotoLike(48, 32, 4)));
+  doc.m_nColourCount = 0;
+  views.Clear();
+  ASSERT_TRUE(doc.StartOperation(ID_COLOUR_SEPARATE));
+  ASSERT_TRUE(views.WaitFor(DocEvent::Failed));
+  const DocEvent failure = Of(DocEvent::Failed)[0];
+  EXPECT_FALSE(failure.text.empty());
+  EXPECT_EQ(failure.text, doc.GetEffectImage().GetLastError());
+  doc.AcknowledgeWorkFailure(failure.generation);
+  ASSERT_TRUE(views.WaitFor(DocEvent::Finished));
+  EXPECT_EQ(views.Count(DocEvent::Failed), 1);
+  EXPECT_TRUE(doctest::SamePixels(doc.GetEffectImage(), before)) << "left as it was";
+}
+
 TEST(WorkerTiming, ElapsedTimeFromTheCounter) {
   CChromelaDoc doc;
   const int64_t perSecond = doc.m_liFrequency;
