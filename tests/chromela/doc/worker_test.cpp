@@ -42,6 +42,12 @@ class Worker : public ::testing::Test {
   CChromelaDoc doc;
 };
 
+// A source that borrows owner's pixels: the filters refuse to change it.
+void BorrowedSource(CChromelaDoc& doc, const PxImage& owner) {
+  doc.m_pSourceImage = std::make_unique<PxImage>();
+  doc.m_pSourceImage->ShareBuffersOf(&owner);
+}
+
 TEST_F(Worker, BrightnessStepEndsWithHundredPercentThenFinished) {
   auto source = GreyPicture(32, 24, 100);
   source->SetType(PX_TYPE_JPG);
@@ -140,11 +146,8 @@ TEST_F(Worker, AResetCancelsARunningBlurQuietly) {
 }
 
 TEST_F(Worker, AFailureIsDeliveredOnceAndHoldsTheDocumentBusyUntilShown) {
-  // A source that borrows another picture's pixels: the filter refuses it.
-  PxImage owner = testsupport::PhotoLike(16, 12, 5);
-  auto alias = std::make_unique<PxImage>();
-  alias->ShareBuffersOf(&owner);
-  doc.m_pSourceImage = std::move(alias);
+  const PxImage owner = testsupport::PhotoLike(16, 12, 5);
+  BorrowedSource(doc, owner);
   doc.GetEffectImage().Copy(owner);
   // Smoothing changes the source; the poll reads the effect picture.
   doc.GetEffectImage().SetProgress(42);
@@ -176,10 +179,8 @@ TEST_F(Worker, AFailureIsDeliveredOnceAndHoldsTheDocumentBusyUntilShown) {
 }
 
 TEST_F(Worker, AResetWhileAFailureWaitsEndsTheOperation) {
-  PxImage owner = testsupport::PhotoLike(16, 12, 5);
-  auto alias = std::make_unique<PxImage>();
-  alias->ShareBuffersOf(&owner);
-  doc.m_pSourceImage = std::move(alias);
+  const PxImage owner = testsupport::PhotoLike(16, 12, 5);
+  BorrowedSource(doc, owner);
   ASSERT_TRUE(doc.StartOperation(ID_SHARPEN));
   ASSERT_TRUE(views.WaitFor(DocEvent::Failed));
   doc.ResetDocument();
