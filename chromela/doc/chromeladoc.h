@@ -135,6 +135,12 @@ class CChromelaDoc {
   uint64_t GetGeneration() const { return m_nGeneration.load(); }
   // The view has shown the failure text of that operation.
   void AcknowledgeWorkFailure(uint64_t generation);
+  // What the view does, on the user-interface thread, with the queued work
+  // notices; a notice of another generation is dropped (false).
+  // Progress: pane 2 shows "%d %%".
+  bool OnWorkProgress(int percent, uint64_t generation);
+  // Finished: all views get HINT_IMAGE_CHANGED, then UpdateStatusBar.
+  bool OnWorkFinished(uint64_t generation);
   // stop = false notes the start; true the end and computes m_fElapsed.
   void MeasureTime(bool stop);
   // Panes 4, 3 and 2 from the source picture and m_fElapsed; nothing without
@@ -198,6 +204,8 @@ class CChromelaDoc {
   // this cannot deadlock.
   void StopWork();
   void JoinThreads();
+  // The status bar's view, for the user-interface thread's own texts.
+  CChromelaDocObserver* FirstObserver();
   // The first observer gets the notice, under m_ObserverLock.
   template <typename Notice>
   void NotifyFirst(Notice&& notice);

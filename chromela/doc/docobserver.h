@@ -8,7 +8,8 @@
 // user-interface thread and never calls back into the document from inside
 // a call. A queued work notice whose generation differs from
 // CChromelaDoc::GetGeneration() by the time it runs is dropped (a reset or a
-// newer operation came between). The document never waits for a view.
+// newer operation came between); the document's OnWorkProgress and
+// OnWorkFinished do that test. The document never waits for a view.
 
 #include <cstdint>
 #include <string>
@@ -34,10 +35,11 @@ class CChromelaDocObserver {
   virtual void OnStatusText(int pane, const std::string& text) {}
 
   // Work notices of the running operation, to the first view only.
-  // Percent done, about every 333 ms while the operation runs, then 100.
+  // Percent done, about every 333 ms while the operation runs, then 100:
+  // queue CChromelaDoc::OnWorkProgress(percent, generation).
   virtual void OnWorkProgress(int percent, uint64_t generation) {}
-  // The operation has ended and the document is idle: update all views with
-  // HINT_IMAGE_CHANGED, then CChromelaDoc::UpdateStatusBar.
+  // The operation has ended and the document is idle: queue
+  // CChromelaDoc::OnWorkFinished(generation).
   virtual void OnWorkFinished(uint64_t generation) {}
   // The operation failed with this text: show it in a message box, then
   // call CChromelaDoc::AcknowledgeWorkFailure(generation). The document

@@ -39,6 +39,11 @@ void CChromelaDoc::NotifyFirst(Notice&& notice) {
   if (!m_Observers.empty()) notice(*m_Observers.front());
 }
 
+CChromelaDocObserver* CChromelaDoc::FirstObserver() {
+  std::lock_guard lock(m_ObserverLock);
+  return m_Observers.empty() ? nullptr : m_Observers.front();
+}
+
 bool CChromelaDoc::StartOperation(int command) {
   bool idle = false;
   if (!m_bBusy.compare_exchange_strong(idle, true)) return false;
@@ -138,6 +143,20 @@ void CChromelaDoc::AcknowledgeWorkFailure(uint64_t generation) {
   if (generation != GetGeneration() || !m_bFailurePending) return;
   m_bFailurePending = false;
   m_WorkSignal.notify_all();
+}
+
+bool CChromelaDoc::OnWorkProgress(int percent, uint64_t generation) {
+  if (generation != GetGeneration()) return false;
+  CChromelaDocObserver* view = FirstObserver();
+  if (view) view->OnStatusText(STATUS_PANE_PROGRESS, StatusProgressText(percent));
+  return true;
+}
+
+bool CChromelaDoc::OnWorkFinished(uint64_t generation) {
+  if (generation != GetGeneration()) return false;
+  UpdateAllViews(HINT_IMAGE_CHANGED);
+  UpdateStatusBar();
+  return true;
 }
 
 void CChromelaDoc::StopWork() {
@@ -249,11 +268,7 @@ void CChromelaDoc::MeasureTime(bool stop) {
 
 void CChromelaDoc::UpdateStatusBar() {
   if (!m_pSourceImage || IsBusy()) return;
-  CChromelaDocObserver* view = nullptr;
-  {
-    std::lock_guard lock(m_ObserverLock);
-    if (!m_Observers.empty()) view = m_Observers.front();
-  }
+  CChromelaDocObserver* view = FirstObserver();
   if (!view) return;
   const PxImage& source = *m_pSourceImage;
   view->OnStatusText(STATUS_PANE_SIZE,

@@ -77,7 +77,18 @@ TEST_F(Worker, BrightnessStepEndsWithHundredPercentThenFinished) {
   ASSERT_EQ(doc.GetUndoPos(), 2);
   EXPECT_TRUE(doctest::SamePixels(*doc.GetUndoImage(0), *doc.GetUndoImage(1)));
 
-  doc.UpdateStatusBar();
+  // What the view does with the queued notices.
+  const uint64_t generation = finished[0].generation;
+  views.Clear();
+  EXPECT_FALSE(doc.OnWorkProgress(37, generation - 1));
+  EXPECT_FALSE(doc.OnWorkFinished(generation - 1));
+  EXPECT_TRUE(views.Events().empty()) << "stale notices are dropped";
+  EXPECT_TRUE(doc.OnWorkProgress(37, generation));
+  EXPECT_EQ(views.Pane(STATUS_PANE_PROGRESS), "37 %");
+  EXPECT_TRUE(doc.OnWorkFinished(generation));
+  const std::vector<DocEvent> updates = Of(DocEvent::Update);
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(updates[0].value, HINT_IMAGE_CHANGED);
   EXPECT_EQ(views.Pane(STATUS_PANE_SIZE), "(32x24x24)");
   EXPECT_EQ(views.Pane(STATUS_PANE_FORMAT), "JPG");
   EXPECT_EQ(views.Pane(STATUS_PANE_PROGRESS), StatusTimeText(doc.m_fElapsed));
