@@ -9,19 +9,23 @@
 
 CChromelaDoc::CChromelaDoc() = default;
 
-CChromelaDoc::~CChromelaDoc() = default;
+// Threads are joined before any picture goes.
+CChromelaDoc::~CChromelaDoc() { ResetDocument(); }
 
 void CChromelaDoc::AddObserver(CChromelaDocObserver* observer) {
+  std::lock_guard lock(m_ObserverLock);
   if (observer && std::find(m_Observers.begin(), m_Observers.end(), observer) == m_Observers.end())
     m_Observers.push_back(observer);
 }
 
 void CChromelaDoc::RemoveObserver(CChromelaDocObserver* observer) {
+  std::lock_guard lock(m_ObserverLock);
   m_Observers.erase(std::remove(m_Observers.begin(), m_Observers.end(), observer),
                     m_Observers.end());
 }
 
 void CChromelaDoc::UpdateFirstView(int hint) {
+  std::lock_guard lock(m_ObserverLock);
   if (!m_Observers.empty()) m_Observers.front()->OnDocumentUpdate(hint);
 }
 
