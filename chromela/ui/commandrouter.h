@@ -31,10 +31,6 @@ class CommandTarget {
 
   void OnCommand(int id, Handler handler) { m_handlers[id] = std::move(handler); }
   void OnUpdate(int id, UpdateHandler handler) { m_updates[id] = std::move(handler); }
-  void Remove(int id) {
-    m_handlers.erase(id);
-    m_updates.erase(id);
-  }
 
   const Handler* FindHandler(int id) const;
   const UpdateHandler* FindUpdate(int id) const;
@@ -46,8 +42,8 @@ class CommandTarget {
 
 class CommandRouter {
  public:
-  // The targets in the order a command is offered to them; called on every
-  // routing, so the route follows the active view and the bars that exist.
+  // The targets in the order a command is offered to them; asked on every
+  // routing, so the route follows the active view.
   using Route = std::function<std::vector<const CommandTarget*>()>;
 
   explicit CommandRouter(Route route) : m_route(std::move(route)) {}

@@ -47,7 +47,6 @@ std::vector<const CommandTarget*> CMainFrame::Route() const {
   route.push_back(&m_app.DocCommands().Target());
   route.push_back(&m_commands);
   route.push_back(&m_app.Commands());
-  if (m_wndToolPropertyBar.Window()) route.push_back(&m_wndToolPropertyBar.Commands());
   return route;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The main window: menus, the main and image-edit toolbars, the status bar,
 // the tool property bar at the bottom and the view in the middle. It owns the
-// command router (view, document, frame, application, then the tool property
-// bar) and runs the update pass that sets every command's enabled state,
-// check mark and text.
+// command router (view, document, frame, application; the tool property
+// bar's controls are connected to it directly) and runs the update pass that
+// sets every command's enabled state, check mark and text.
 
 #include <QMainWindow>
 #include <map>

@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QToolBar>
 
-#include "chromela/ui/commandrouter.h"
 #include "platform/pxtypes.h"
 
 class CDataExchange;
@@ -51,9 +50,6 @@ class CToolPropertySetBar : public QObject {
   // Stores the tool colour; a colour button on show repaints with it.
   void SetColour(COLORREF colour);
 
-  // Commands the frame offers the bar last; it handles none.
-  const CommandTarget& Commands() const { return m_commands; }
-
  private:
   bool UpdateData(bool saveAndValidate);
   void DoDataExchange(CDataExchange& dx);
@@ -74,5 +70,4 @@ class CToolPropertySetBar : public QObject {
   QLineEdit* m_pWidthEdit = nullptr;
   QLineEdit* m_pToleranceEdit = nullptr;
   bool m_bExchanging = false;
-  CommandTarget m_commands;
 };

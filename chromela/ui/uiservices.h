@@ -6,7 +6,6 @@
 // one.
 
 #include <QString>
-#include <QStringList>
 #include <optional>
 #include <utility>
 #include <vector>
