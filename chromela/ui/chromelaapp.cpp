@@ -15,7 +15,13 @@
 #include "chromela/ui/mainframe.h"
 #include "chromela/ui/uiservices.h"
 
-CChromelaApp::CChromelaApp() : m_docCommands(*this) { RegisterCommands(); }
+// The resources sit in a static library: nothing else would pull them in.
+static void InitResources() { Q_INIT_RESOURCE(chromela); }
+
+CChromelaApp::CChromelaApp() : m_docCommands(*this) {
+  InitResources();
+  RegisterCommands();
+}
 
 CChromelaApp::~CChromelaApp() {
   if (AfxGetMainWnd() == m_pMainFrame.get()) AfxSetMainWnd(nullptr);
