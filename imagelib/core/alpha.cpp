@@ -10,14 +10,11 @@
 
 #include "imagelib/core/pximage.h"
 #include "imagelib/core/pximage_handover.h"
+#include "imagelib/core/pximage_planes.h"
 
 namespace {
 
 [[noreturn]] void StrictFailure() { throw 0; }
-
-size_t PlaneBytes(const BITMAPINFOHEADER& h) {
-  return size_t(DWORD(h.biWidth)) * DWORD(h.biHeight);
-}
 
 // c * a + bg * (256 - a), scaled back by 256: a = 255 is not exactly c.
 BYTE Blend(BYTE c, BYTE bg, int a) { return static_cast<BYTE>((c * a + bg * (256 - a)) >> 8); }
@@ -28,11 +25,8 @@ bool PxImage::AlphaIsValid() const { return m_Alpha != nullptr; }
 
 bool PxImage::AlphaCreate() {
   if (m_Alpha) return true;
-  const size_t n = PlaneBytes(m_Header);
-  if (n == 0 || IsAlias()) return false;
-  m_Alpha = static_cast<BYTE*>(std::malloc(n));
-  if (!m_Alpha) return false;
-  std::memset(m_Alpha, 255, n);
+  if (!EnsurePlane(m_Alpha, PlaneBytes(*this), !IsAlias())) return false;
+  std::memset(m_Alpha, 255, PlaneBytes(*this));
   return true;
 }
 
@@ -44,13 +38,11 @@ void PxImage::AlphaDelete() {
 void PxImage::AlphaClear() { AlphaFill(0); }
 
 void PxImage::AlphaFill(BYTE level) {
-  if (m_Alpha) std::memset(m_Alpha, level, PlaneBytes(m_Header));
+  if (m_Alpha) std::memset(m_Alpha, level, PlaneBytes(*this));
 }
 
 void PxImage::AlphaInvert() {
-  if (!m_Alpha) return;
-  BYTE* const end = m_Alpha + PlaneBytes(m_Header);
-  for (BYTE* p = m_Alpha; p != end; ++p) *p = static_cast<BYTE>(255 - *p);
+  if (m_Alpha) InvertPlane(m_Alpha, PlaneBytes(*this));
 }
 
 BYTE PxImage::AlphaGetMax() const { return m_Info.AlphaMax; }
@@ -82,66 +74,36 @@ BYTE PxImage::AlphaGetStrict(LONG x, LONG y) const {
 
 bool PxImage::AlphaCopy(const PxImage& from) {
   if (&from == this) return m_Alpha != nullptr;
-  if (!from.m_Alpha || from.m_Header.biWidth != m_Header.biWidth ||
-      from.m_Header.biHeight != m_Header.biHeight)
+  if (!from.m_Alpha || !SameSize(from, *this) ||
+      !EnsurePlane(m_Alpha, PlaneBytes(*this), !IsAlias()))
     return false;
-  const size_t n = PlaneBytes(m_Header);
-  if (!m_Alpha) {
-    if (IsAlias()) return false;
-    m_Alpha = static_cast<BYTE*>(std::malloc(n));
-    if (!m_Alpha) return false;
-  }
-  std::memcpy(m_Alpha, from.m_Alpha, n);
+  std::memcpy(m_Alpha, from.m_Alpha, PlaneBytes(*this));
   m_Info.AlphaMax = from.m_Info.AlphaMax;
   return true;
 }
 
 bool PxImage::AlphaSetFromGray(const PxImage& from) {
-  // The rows are copied byte for byte: only an 8-bit grey source has one index per byte.
-  if (!from.IsGrayScale() || from.m_Header.biBitCount != 8 ||
-      from.m_Header.biWidth != m_Header.biWidth || from.m_Header.biHeight != m_Header.biHeight)
-    return false;
-  const size_t n = PlaneBytes(m_Header);
-  if (!m_Alpha && !IsAlias()) m_Alpha = static_cast<BYTE*>(std::malloc(n));
-  if (!m_Alpha || !from.m_Dib) return false;
-  const DWORD w = DWORD(m_Header.biWidth);
-  for (DWORD y = 0; y < DWORD(m_Header.biHeight); ++y)
-    std::memmove(m_Alpha + size_t(y) * w, from.GetBits(y), w);
+  if (!IsOneByteGrey(from) || !SameSize(from, *this)) return false;
+  if (!EnsurePlane(m_Alpha, PlaneBytes(*this), !IsAlias())) return false;
+  CopyRowsIntoPlane(m_Alpha, from);
   return true;
 }
 
 bool PxImage::AlphaFlip() {
   if (!m_Alpha) return false;
-  const size_t w = DWORD(m_Header.biWidth);
-  const LONG h = m_Header.biHeight;
-  for (LONG y = 0; y < h / 2; ++y) {
-    BYTE* a = m_Alpha + size_t(y) * w;
-    std::swap_ranges(a, a + w, m_Alpha + size_t(h - 1 - y) * w);
-  }
+  FlipPlane(m_Alpha, GetWidth(), GetHeight());
   return true;
 }
 
 bool PxImage::AlphaMirror() {
   if (!m_Alpha) return false;
-  const size_t w = DWORD(m_Header.biWidth);
-  for (LONG y = 0; y < m_Header.biHeight; ++y) {
-    BYTE* row = m_Alpha + size_t(y) * w;
-    std::reverse(row, row + w);
-  }
+  MirrorPlane(m_Alpha, GetWidth(), GetHeight());
   return true;
 }
 
 bool PxImage::AlphaSplit(PxImage* dest) {
   if (!m_Alpha || !dest) return false;
-  const DWORD w = DWORD(m_Header.biWidth), h = DWORD(m_Header.biHeight);
-  PxImage gray(w, h, 8, 0);
-  if (!gray.IsValid()) {
-    SetLastError(gray.GetLastError());
-    return false;
-  }
-  for (DWORD y = 0; y < h; ++y) std::memcpy(gray.GetBits(y), m_Alpha + size_t(y) * w, w);
-  gray.SetGrayPalette();
-  return HandOver(*dest, gray, "PxImage::AlphaSplit");
+  return PlaneToGrey(*this, m_Alpha, *dest, "PxImage::AlphaSplit");
 }
 
 bool PxImage::PaletteAlphaToGray(PxImage* dest) {

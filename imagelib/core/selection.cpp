@@ -15,14 +15,11 @@
 
 #include "imagelib/core/pximage.h"
 #include "imagelib/core/pximage_handover.h"
+#include "imagelib/core/pximage_planes.h"
 
 namespace {
 
 [[noreturn]] void StrictFailure() { throw 0; }
-
-size_t PlaneBytes(const BITMAPINFOHEADER& h) {
-  return size_t(DWORD(h.biWidth)) * DWORD(h.biHeight);
-}
 
 RECT EmptyBox(const BITMAPINFOHEADER& h) { return RECT{h.biWidth, 0, 0, h.biHeight}; }
 
@@ -40,6 +37,16 @@ void GrowBox(RECT& box, const BITMAPINFOHEADER& h, int64_t left, int64_t bottom,
   if (b < box.bottom) box.bottom = b;
 }
 
+// Grows the box to take in columns left..right and rows bottom..top, all
+// inclusive. With nothing found (left = width, right = 0, bottom = height,
+// top = 0) an empty box still gets top 1 and right 1.
+void TakeIn(RECT& box, LONG left, LONG bottom, LONG right, LONG top) {
+  if (top >= box.top) box.top = top + 1;
+  if (left < box.left) box.left = left;
+  if (right >= box.right) box.right = right + 1;
+  if (bottom < box.bottom) box.bottom = bottom;
+}
+
 }  // namespace
 
 bool PxImage::SelectionIsValid() const { return m_Selection != nullptr; }
@@ -48,11 +55,9 @@ void PxImage::SelectionGetBox(RECT& r) const { r = m_Info.SelectionBox; }
 
 bool PxImage::SelectionCreate() {
   SelectionDelete();
-  if (IsAlias()) return false;
-  const size_t n = PlaneBytes(m_Header);
-  if (n == 0) return false;
-  m_Selection = static_cast<BYTE*>(std::calloc(n, 1));
-  return m_Selection != nullptr;
+  if (!EnsurePlane(m_Selection, PlaneBytes(*this), !IsAlias())) return false;
+  std::memset(m_Selection, 0, PlaneBytes(*this));
+  return true;
 }
 
 bool PxImage::SelectionDelete() {
@@ -64,7 +69,7 @@ bool PxImage::SelectionDelete() {
 
 bool PxImage::SelectionClear(BYTE level) {
   if (!m_Selection) return false;
-  std::memset(m_Selection, level, PlaneBytes(m_Header));
+  std::memset(m_Selection, level, PlaneBytes(*this));
   m_Info.SelectionBox =
       level ? RECT{0, m_Header.biHeight, m_Header.biWidth, 0} : EmptyBox(m_Header);
   return true;
@@ -123,56 +128,39 @@ void PxImage::SelectionRebuildBox() {
 
 bool PxImage::SelectionCopy(const PxImage& from) {
   if (&from == this) return m_Selection != nullptr;
-  if (!from.m_Selection || from.m_Header.biWidth != m_Header.biWidth ||
-      from.m_Header.biHeight != m_Header.biHeight)
+  if (!from.m_Selection || !SameSize(from, *this) ||
+      !EnsurePlane(m_Selection, PlaneBytes(*this), !IsAlias()))
     return false;
-  const size_t n = PlaneBytes(m_Header);
-  if (!m_Selection) {
-    if (IsAlias()) return false;
-    m_Selection = static_cast<BYTE*>(std::malloc(n));
-    if (!m_Selection) return false;
-  }
-  std::memcpy(m_Selection, from.m_Selection, n);
+  std::memcpy(m_Selection, from.m_Selection, PlaneBytes(*this));
   m_Info.SelectionBox = from.m_Info.SelectionBox;
   return true;
 }
 
 bool PxImage::SelectionSet(const PxImage& from) {
-  // The rows are copied byte for byte: only an 8-bit grey source has one index per byte.
-  if (!from.IsGrayScale() || from.m_Header.biBitCount != 8 ||
-      from.m_Header.biWidth != m_Header.biWidth || from.m_Header.biHeight != m_Header.biHeight) {
+  if (!IsOneByteGrey(from) || !SameSize(from, *this)) {
     SetLastError("PxImage::SelectionSet: wrong width or height, or image is not gray scale");
     return false;
   }
-  const size_t n = PlaneBytes(m_Header);
-  if (!m_Selection && !IsAlias()) m_Selection = static_cast<BYTE*>(std::malloc(n));
-  if (!m_Selection || !from.m_Dib) {
+  if (!EnsurePlane(m_Selection, PlaneBytes(*this), !IsAlias())) {
     SetLastError("PxImage::SelectionSet: null pointer");
     return false;
   }
-  const DWORD w = DWORD(m_Header.biWidth);
-  for (DWORD y = 0; y < DWORD(m_Header.biHeight); ++y)
-    std::memmove(m_Selection + size_t(y) * w, from.GetBits(y), w);
+  CopyRowsIntoPlane(m_Selection, from);
   SelectionRebuildBox();
   return true;
 }
 
 bool PxImage::SelectionNegate() {
   if (!m_Selection) return false;
-  BYTE* const end = m_Selection + PlaneBytes(m_Header);
-  for (BYTE* p = m_Selection; p != end; ++p) *p = static_cast<BYTE>(255 - *p);
+  InvertPlane(m_Selection, PlaneBytes(*this));
   SelectionRebuildBox();
   return true;
 }
 
 bool PxImage::SelectionFlip() {
   if (!m_Selection) return false;
-  const size_t w = DWORD(m_Header.biWidth);
+  FlipPlane(m_Selection, GetWidth(), GetHeight());
   const LONG h = m_Header.biHeight;
-  for (LONG y = 0; y < h / 2; ++y) {
-    BYTE* a = m_Selection + size_t(y) * w;
-    std::swap_ranges(a, a + w, m_Selection + size_t(h - 1 - y) * w);
-  }
   RECT& box = m_Info.SelectionBox;
   const LONG top = box.top;
   box.top = h - box.bottom;
@@ -182,11 +170,7 @@ bool PxImage::SelectionFlip() {
 
 bool PxImage::SelectionMirror() {
   if (!m_Selection) return false;
-  const size_t w = DWORD(m_Header.biWidth);
-  for (LONG y = 0; y < m_Header.biHeight; ++y) {
-    BYTE* row = m_Selection + size_t(y) * w;
-    std::reverse(row, row + w);
-  }
+  MirrorPlane(m_Selection, GetWidth(), GetHeight());
   RECT& box = m_Info.SelectionBox;
   const LONG left = box.left;
   box.left = m_Header.biWidth - box.right;
@@ -236,6 +220,18 @@ bool PxImage::SelectionFillEllipse(RECT r, BYTE level) {
 
 namespace {
 
+// Steps a from a0 to a1 (inclusive, only lo..hi) and gives mark the other
+// coordinate of the line through (a0, b0) and (a1, b1), truncated; nothing
+// when a0 = a1. The slope is kept in single precision.
+template <class Mark>
+void WalkLine(int64_t a0, int64_t b0, int64_t a1, int64_t b1, int64_t lo, int64_t hi, Mark mark) {
+  if (a0 == a1) return;
+  const float slope = static_cast<float>(double(b1 - b0) / double(a1 - a0));
+  const int64_t to = std::min(std::max(a0, a1), hi);
+  for (int64_t a = std::max(std::min(a0, a1), lo); a <= to; ++a)
+    mark(a, std::trunc(double(b0) + double(slope) * double(a - a0)));
+}
+
 // The work area of a polygon fill: a rectangle of the picture, one byte per pixel.
 struct PolygonMask {
   int64_t left, bottom, width, height;
@@ -249,24 +245,12 @@ struct PolygonMask {
   // Marks the edge P -> Q twice, once stepping along x and once along y, so
   // that steep and flat edges are both closed. Only the mask's part is walked.
   void MarkEdge(POINT p, POINT q) {
-    if (p.x != q.x) {
-      const float slope = static_cast<float>(double(int64_t{q.y} - p.y) / double(int64_t{q.x} - p.x));
-      const int64_t from = std::max<int64_t>(std::min(p.x, q.x), left);
-      const int64_t to = std::min<int64_t>(std::max(p.x, q.x), left + width - 1);
-      for (int64_t x = from; x <= to; ++x) {
-        const double y = std::trunc(double(p.y) + double(slope) * double(x - p.x));
-        if (y >= double(bottom) && y < double(bottom + height)) At(x, int64_t(y)) = 255;
-      }
-    }
-    if (p.y != q.y) {
-      const float slope = static_cast<float>(double(int64_t{q.x} - p.x) / double(int64_t{q.y} - p.y));
-      const int64_t from = std::max<int64_t>(std::min(p.y, q.y), bottom);
-      const int64_t to = std::min<int64_t>(std::max(p.y, q.y), bottom + height - 1);
-      for (int64_t y = from; y <= to; ++y) {
-        const double x = std::trunc(double(p.x) + double(slope) * double(y - p.y));
-        if (x >= double(left) && x < double(left + width)) At(int64_t(x), y) = 255;
-      }
-    }
+    WalkLine(p.x, p.y, q.x, q.y, left, left + width - 1, [&](int64_t x, double y) {
+      if (y >= double(bottom) && y < double(bottom + height)) At(x, int64_t(y)) = 255;
+    });
+    WalkLine(p.y, p.x, q.y, q.x, bottom, bottom + height - 1, [&](int64_t y, double x) {
+      if (x >= double(left) && x < double(left + width)) At(int64_t(x), y) = 255;
+    });
   }
 
   // Marks with 1 every unmarked pixel reachable from the border through
@@ -359,11 +343,7 @@ bool PxImage::SelectionFillColour(RGBQUAD c, BYTE level) {
       top = std::max(top, y);
     }
   }
-  RECT& box = m_Info.SelectionBox;
-  if (top >= box.top) box.top = top + 1;
-  if (left < box.left) box.left = left;
-  if (right >= box.right) box.right = right + 1;
-  if (bottom < box.bottom) box.bottom = bottom;
+  TakeIn(m_Info.SelectionBox, left, bottom, right, top);
   return true;
 }
 
@@ -371,25 +351,13 @@ bool PxImage::SelectionMarkPixel(LONG x, LONG y, BYTE level) {
   if (!m_Selection) SelectionCreate();
   if (!m_Selection || !IsInside(x, y)) return false;
   m_Selection[size_t(y) * DWORD(m_Header.biWidth) + x] = level;
-  RECT& box = m_Info.SelectionBox;
-  if (y >= box.top) box.top = y + 1;
-  if (x < box.left) box.left = x;
-  if (x >= box.right) box.right = x + 1;
-  if (y < box.bottom) box.bottom = y;
+  TakeIn(m_Info.SelectionBox, x, y, x, y);
   return true;
 }
 
 bool PxImage::SelectionToGray(PxImage* dest) {
   if (!m_Selection || !dest) return false;
-  const DWORD w = DWORD(m_Header.biWidth), h = DWORD(m_Header.biHeight);
-  PxImage gray(w, h, 8, 0);
-  if (!gray.IsValid()) {
-    SetLastError(gray.GetLastError());
-    return false;
-  }
-  for (DWORD y = 0; y < h; ++y) std::memcpy(gray.GetBits(y), m_Selection + size_t(y) * w, w);
-  gray.SetGrayPalette();
-  return HandOver(*dest, gray, "PxImage::SelectionToGray");
+  return PlaneToGrey(*this, m_Selection, *dest, "PxImage::SelectionToGray");
 }
 
 bool PxImage::SelectionToRegion(std::vector<RECT>* region) const {

@@ -4,11 +4,14 @@
 // Each builds its result beside the picture and hands it over at the end.
 
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
+#include <vector>
 
 #include "imagelib/core/pximage.h"
 #include "imagelib/core/pximage_handover.h"
@@ -23,45 +26,98 @@ DWORD SearchedEntries(const PxImage& p) {
   return important ? std::min(n, important) : n;
 }
 
-// The nearest palette entry exactly as PxImage::GetNearestIndex finds it (least
-// squared RGB distance, the first of equal distances, an exact match ends the
-// search), remembering the answers for the colours seen lately.
+// The nearest palette entry exactly as PxImage::GetNearestIndex finds it: the
+// least squared RGB distance, the first of equal distances, an exact match
+// ending the search. The colour cube is cut into cells of 16 x 16 x 16; each cell
+// keeps, in palette order, the entries that can be nearest to some colour in
+// it: those whose distance to the cell is not above the smallest farthest
+// distance of any entry. Searching only those, in palette order, gives the
+// same answer as searching them all. Cells are filled when first needed.
 class NearestEntry {
  public:
-  NearestEntry(const RGBQUAD* pal, DWORD searched) : m_Pal(pal), m_Count(searched) {}
+  NearestEntry(const RGBQUAD* pal, DWORD searched)
+      : m_Pal(pal), m_Count(pal ? std::min<DWORD>(searched, 256) : 0) {
+    try {
+      m_CellStart.assign(kCells, kUnbuilt);
+      m_CellCount.assign(kCells, 0);
+    } catch (const std::bad_alloc&) {
+      m_CellStart.clear();  // search every entry instead
+    }
+  }
 
   BYTE Find(RGBQUAD c) {
-    // 0 marks an empty slot, so keys start at 1.
-    const uint32_t key = ((uint32_t(c.rgbRed) << 16) | (uint32_t(c.rgbGreen) << 8) | c.rgbBlue) + 1;
-    const size_t slot = (key * 2654435761u) >> (32 - kSlotBits);
-    if (m_Key[slot] == key) return m_Index[slot];
-    long best = 200000;
-    DWORD bestIndex = 0;
-    for (DWORD i = 0; i < m_Count; ++i) {
-      const long db = long(m_Pal[i].rgbBlue) - c.rgbBlue;
-      const long dg = long(m_Pal[i].rgbGreen) - c.rgbGreen;
-      const long dr = long(m_Pal[i].rgbRed) - c.rgbRed;
-      const long d = db * db + dg * dg + dr * dr;
-      if (d == 0) {
-        bestIndex = i;
-        break;
-      }
+    if (m_CellStart.empty()) return Search(c, AllEntries());
+    const size_t cell = (size_t(c.rgbRed >> 4) << 8) | (size_t(c.rgbGreen >> 4) << 4) | (c.rgbBlue >> 4);
+    if (m_CellStart[cell] == kUnbuilt && !Build(cell)) return Search(c, AllEntries());
+    return Search(c, std::span<const BYTE>(m_Candidates.data() + m_CellStart[cell], m_CellCount[cell]));
+  }
+
+ private:
+  static constexpr size_t kCells = size_t{1} << 12;
+  static constexpr uint32_t kUnbuilt = 0xFFFFFFFFu;
+
+  std::span<const BYTE> AllEntries() {
+    if (m_All.empty())
+      for (DWORD i = 0; i < m_Count; ++i) m_All.push_back(static_cast<BYTE>(i));
+    return m_All;
+  }
+
+  BYTE Search(RGBQUAD c, std::span<const BYTE> entries) const {
+    int best = 200000;
+    BYTE bestIndex = 0;
+    for (BYTE i : entries) {
+      const int db = int(m_Pal[i].rgbBlue) - c.rgbBlue;
+      const int dg = int(m_Pal[i].rgbGreen) - c.rgbGreen;
+      const int dr = int(m_Pal[i].rgbRed) - c.rgbRed;
+      const int d = db * db + dg * dg + dr * dr;
+      if (d == 0) return i;
       if (d < best) {
         best = d;
         bestIndex = i;
       }
     }
-    m_Key[slot] = key;
-    m_Index[slot] = static_cast<BYTE>(bestIndex);
-    return m_Index[slot];
+    return bestIndex;
   }
 
- private:
-  static constexpr int kSlotBits = 13;
+  // Squared distances from v to the nearest and farthest value of lo..lo + 15.
+  static int Near(int v, int lo) {
+    const int d = v < lo ? lo - v : v > lo + 15 ? v - lo - 15 : 0;
+    return d * d;
+  }
+  static int Far(int v, int lo) {
+    const int d = std::max(std::abs(v - lo), std::abs(v - lo - 15));
+    return d * d;
+  }
+
+  bool Build(size_t cell) {
+    const int r0 = int(cell >> 8) << 4, g0 = int((cell >> 4) & 15) << 4, b0 = int(cell & 15) << 4;
+    int bound = 200000;
+    for (DWORD i = 0; i < m_Count; ++i) {
+      const RGBQUAD& e = m_Pal[i];
+      bound = std::min(bound, Far(e.rgbRed, r0) + Far(e.rgbGreen, g0) + Far(e.rgbBlue, b0));
+    }
+    const size_t start = m_Candidates.size();
+    try {
+      for (DWORD i = 0; i < m_Count; ++i) {
+        const RGBQUAD& e = m_Pal[i];
+        if (Near(e.rgbRed, r0) + Near(e.rgbGreen, g0) + Near(e.rgbBlue, b0) <= bound)
+          m_Candidates.push_back(static_cast<BYTE>(i));
+      }
+    } catch (const std::bad_alloc&) {
+      m_Candidates.resize(start);
+      return false;
+    }
+    m_CellStart[cell] = static_cast<uint32_t>(start);
+    m_CellCount[cell] = static_cast<uint16_t>(m_Candidates.size() - start);
+    return true;
+  }
+
   const RGBQUAD* m_Pal;
   DWORD m_Count;
-  std::array<uint32_t, size_t{1} << kSlotBits> m_Key{};
-  std::array<BYTE, size_t{1} << kSlotBits> m_Index{};
+  std::vector<uint32_t> m_CellStart;
+  std::vector<uint16_t> m_CellCount;
+  std::vector<BYTE> m_Candidates;
+  std::vector<BYTE> m_All;
 };
 
 BYTE AddClamped(BYTE v, int delta) { return static_cast<BYTE>(std::clamp(v + delta, 0, 255)); }

@@ -307,12 +307,17 @@ bool PxImage::Solarize(BYTE level, bool link) {
 
 namespace {
 
-// Fills a black-and-white picture row by row: index 1 where `white` holds.
-// Progress and the escape test open every row; a cancelled run keeps the
-// rows done so far.
+// Makes a black-and-white picture of the same size with a fresh information
+// block, index 1 where `white` holds, and hands it to the picture. Progress
+// and the escape test open every row; a cancelled run keeps the rows done.
 template <class White>
-void Binarize(PxImage& self, PxImage& result, White white) {
+bool Binarize(PxImage& self, White white) {
   const LONG w = LONG(self.GetWidth()), h = LONG(self.GetHeight());
+  PxImage result(DWORD(w), DWORD(h), 1, 0);
+  if (!result.IsValid()) {
+    self.SetLastError(result.GetLastError());
+    return false;
+  }
   for (LONG y = 0; y < h; ++y) {
     self.SetProgress(RowProgress(y, h));
     if (self.GetEscape()) break;
@@ -320,6 +325,7 @@ void Binarize(PxImage& self, PxImage& result, White white) {
   }
   result.SetPaletteColor(0, RGBQUAD{0, 0, 0, 0});
   result.SetPaletteColor(1, RGBQUAD{255, 255, 255, 0});
+  return HandOver(self, result, "Threshold");
 }
 
 }  // namespace
@@ -327,15 +333,8 @@ void Binarize(PxImage& self, PxImage& result, White white) {
 bool PxImage::Threshold(BYTE level) {
   if (!m_Dib) return false;
   if (m_Header.biBitCount == 1) return true;
-  if (IsAlias()) return RefuseSharedPicture(*this, "Threshold");
-  PxImage result(GetWidth(), GetHeight(), 1, 0);
-  if (!result.IsValid()) {
-    SetLastError(result.GetLastError());
-    return false;
-  }
   const GreyLevels levels(*this);
-  Binarize(*this, result, [&](LONG x, LONG y) { return level < levels.At(x, y); });
-  return HandOver(*this, result, "Threshold");
+  return Binarize(*this, [&](LONG x, LONG y) { return level < levels.At(x, y); });
 }
 
 bool PxImage::Threshold(PxImage* mask) {
@@ -347,16 +346,8 @@ bool PxImage::Threshold(PxImage* mask) {
     SetLastError("invalid ThresholdMask");
     return false;
   }
-  if (IsAlias()) return RefuseSharedPicture(*this, "Threshold");
-  PxImage result(GetWidth(), GetHeight(), 1, 0);
-  if (!result.IsValid()) {
-    SetLastError(result.GetLastError());
-    return false;
-  }
   const GreyLevels levels(*this);
-  Binarize(*this, result,
-           [&](LONG x, LONG y) { return mask->GetPixelIndexStrict(x, y) < levels.At(x, y); });
-  return HandOver(*this, result, "Threshold");
+  return Binarize(*this, [&](LONG x, LONG y) { return mask->GetPixelIndexStrict(x, y) < levels.At(x, y); });
 }
 
 bool PxImage::Threshold2(BYTE level, bool direction, RGBQUAD color, bool setAlpha) {

@@ -2,11 +2,13 @@
 
 #include <array>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "imagelib/core/pximage.h"
 #include "imagelib/core/pximage_probe.h"
+#include "pixel_lists.h"
 #include "imagelib/regions/pxarea.h"
 
 namespace {
@@ -29,13 +31,6 @@ std::array<RGBQUAD, 256> RampWithHole(int lo, int hi, BYTE to) {
     pal[size_t(g)] = Quad(v, v, v);
   }
   return pal;
-}
-
-std::vector<BYTE> Indices(const PxImage& p) {
-  std::vector<BYTE> out;
-  for (LONG y = 0; y < LONG(p.GetHeight()); ++y)
-    for (LONG x = 0; x < LONG(p.GetWidth()); ++x) out.push_back(p.GetPixelIndex(x, y));
-  return out;
 }
 
 // A smooth colour picture, for runs that only check overall behaviour.
@@ -120,22 +115,26 @@ TEST(DecreaseBpp, ExactColoursAreNotDithered) {
 }
 
 TEST(DecreaseBpp, DiffusionSharesAreSevenTwoFourOne) {
-  // The pixel at (1, 0) maps 100 -> 96 (error +4) or 92 -> 96 (error -4); every
-  // other pixel is exact, so the neighbours show the shares they received.
+  // The pixel at (1, 0) falls into a hole of the grey ramp and maps onto the
+  // grey `to`; every other pixel is exact, so the neighbours show the shares
+  // they received.
   struct Case {
     BYTE level;
-    int holeFrom, holeTo;        // palette entries that hold (96, 96, 96)
+    int holeFrom, holeTo;        // palette entries that hold the grey `to`
+    BYTE to;
     std::vector<BYTE> expected;  // indices, rows from 0, columns from 0
   };
   const Case cases[] = {
       // +4*7/16 = 1, +4*2/16 = 0, +4*4/16 = 1, +4/16 = 0
-      {100, 97, 104, {50, 96, 51, 50, 51, 50}},
+      {100, 97, 104, 96, {50, 96, 51, 50, 51, 50}},
       // -1, 0, -1, 0: truncation toward zero; the first (96, 96, 96) is entry 88
-      {92, 88, 95, {50, 88, 49, 50, 49, 50}},
+      {92, 88, 95, 96, {50, 88, 49, 50, 49, 50}},
+      // +32: 14, 4, 8, 2 (not the 14, 6, 10, 2 of Floyd-Steinberg)
+      {200, 169, 232, 168, {50, 168, 64, 54, 58, 52}},
   };
   for (const Case& c : cases) {
     PxImage p = GreyRgb({{50, c.level, 50}, {50, 50, 50}});
-    const std::array<RGBQUAD, 256> pal = RampWithHole(c.holeFrom, c.holeTo, 96);
+    const std::array<RGBQUAD, 256> pal = RampWithHole(c.holeFrom, c.holeTo, c.to);
     ASSERT_TRUE(p.DecreaseBpp(8, true, pal, 256));
     EXPECT_EQ(Indices(p), c.expected) << int(c.level);
   }
@@ -146,6 +145,31 @@ TEST(DecreaseBpp, WithoutDiffusionEveryPixelIsItsNearestEntry) {
   const std::array<RGBQUAD, 256> pal = RampWithHole(97, 104, 96);
   ASSERT_TRUE(p.DecreaseBpp(8, false, pal, 0));
   EXPECT_EQ(Indices(p), (std::vector<BYTE>{50, 96, 50, 50, 50, 50}));
+}
+
+TEST(DecreaseBpp, NearestEntriesAgreeWithTheNearestIndexSearch) {
+  // Random palettes with repeated colours and greens, random counts and colours:
+  // the mapping must pick what GetNearestIndex picks, ties included.
+  std::mt19937 rng(20240611);
+  auto byte = [&](int levels) { return BYTE(std::uniform_int_distribution<int>(0, levels - 1)(rng) * (255 / (levels - 1))); };
+  for (int round = 0; round < 40; ++round) {
+    const int levels = round % 2 ? 4 : 256;  // coarse levels give many equal distances
+    std::array<RGBQUAD, 256> pal{};
+    for (RGBQUAD& e : pal) e = Quad(byte(levels), byte(levels), byte(levels));
+    const DWORD n = DWORD(std::uniform_int_distribution<int>(1, 256)(rng));
+    PxImage reference(1, 1, 8, 0);
+    reference.SetPalette(pal.data(), 256);
+    reference.SetClrImportant(n);
+    PxImage p(64, 8, 24, 0);
+    for (LONG y = 0; y < 8; ++y)
+      for (LONG x = 0; x < 64; ++x) p.SetPixelColor(x, y, Quad(byte(levels + 1), byte(levels + 1), byte(levels + 1)));
+    const PxImage source(p);
+    ASSERT_TRUE(p.DecreaseBpp(8, false, pal, n));
+    for (LONG y = 0; y < 8; ++y)
+      for (LONG x = 0; x < 64; ++x)
+        ASSERT_EQ(p.GetPixelIndex(x, y), reference.GetNearestIndex(source.GetPixelColor(x, y)))
+            << round << " " << x << "," << y;
+  }
 }
 
 TEST(DecreaseBpp, StandardPalettes) {
