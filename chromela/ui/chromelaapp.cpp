@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QTranslator>
 
+#include "chromela/doc/chromeladoc.h"
 #include "chromela/ui/aboutdlg.h"
 #include "chromela/ui/chromelaview.h"
 #include "chromela/ui/commandids.h"
@@ -53,13 +54,15 @@ bool CChromelaApp::InitInstance(const QStringList& arguments) {
     m_recentFiles.ReadList(profile);
   }
 
-  // DOC-MERGE: the document is made here, before the frame, and the frame
-  // observes it so that every change of its state runs the update pass.
+  m_pDocument = std::make_unique<CChromelaDoc>();
+  m_docCommands.RegisterCommands();
   m_pMainFrame = std::make_unique<CMainFrame>(*this);
   if (!m_pMainFrame->OnCreate()) {
     m_pMainFrame.reset();
     return false;
   }
+  // The view follows the document; each change of its state runs the update pass.
+  m_pMainFrame->GetActiveView()->SetDocument(m_pDocument.get());
   AfxSetMainWnd(m_pMainFrame.get());
 
   m_pMainFrame->setWindowTitle(QString::fromUtf8(kMainWindowTitle));

@@ -9,6 +9,7 @@
 #include "chromela/ui/doccommands.h"
 #include "chromela/ui/recentfilelist.h"
 
+class CChromelaDoc;
 class CMainFrame;
 class QPrinter;
 class QTranslator;
@@ -26,6 +27,7 @@ class CChromelaApp {
   // Saves the profile; returns the exit code to end with.
   int ExitInstance(int exitCode);
 
+  CChromelaDoc* GetDocument() const { return m_pDocument.get(); }
   CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
   CDocCommands& DocCommands() { return m_docCommands; }
   const CommandTarget& Commands() const { return m_commands; }
@@ -49,6 +51,8 @@ class CChromelaApp {
   CRecentFileList m_recentFiles{4};
   std::unique_ptr<QPrinter> m_pPrinter;
   std::unique_ptr<QTranslator> m_pQtTranslator;
+  // The frame and its view go first: the view stops observing the document.
+  std::unique_ptr<CChromelaDoc> m_pDocument;
   std::unique_ptr<CMainFrame> m_pMainFrame;
 };
 

@@ -3,36 +3,8 @@
 // status bar panes. The values are part of the program's vocabulary: the
 // document stores the id of the running operation or active tool.
 
-#if __has_include("chromela/doc/commandids.h")
 // The commands the document handles or runs on its worker.
 #include "chromela/doc/commandids.h"
-#else
-// DOC-MERGE: the document's chromela/doc/commandids.h replaces this copy.
-enum : int {
-  ID_EDGE_DETECT = 32780,
-  ID_COLOUR_SEPARATE = 32781,
-  ID_DECREASE_BPP = 32798,
-  ID_SMOOTH = 32814,
-  ID_SHARPEN = 32815,
-  ID_BLUR = 32816,
-  ID_CUSTOM_COLOURS = 32817,
-  ID_GENERATE_DRAWING = 32819,
-  ID_TOOL_BRUSH = 32824,
-  ID_TOOL_BUCKET = 32825,
-  ID_TOOL_PICKER = 32826,
-  ID_TOOL_POLYGON = 32831,
-  ID_ROTATE_LEFT = 32837,
-  ID_RESIZE_IMAGE = 32844,
-  ID_CONTRAST_UP = 32853,
-  ID_BRIGHTNESS_UP = 32854,
-  ID_BRIGHTNESS_DOWN = 32856,
-  ID_CONTRAST_DOWN = 32859,
-  ID_ROTATE_RIGHT = 32860,
-  ID_TOOL_LABEL = 32869,
-  ID_EDIT_UNDO = 57643,
-  ID_EDIT_REDO = 57644,
-};
-#endif
 
 // The other commands of the program and the framework.
 enum : int {

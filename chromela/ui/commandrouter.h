@@ -4,25 +4,10 @@
 // command to the targets in order and refuses one whose update says disabled.
 
 #include <functional>
-#include <optional>
-#include <string>
 #include <unordered_map>
 #include <vector>
 
-#if __has_include("chromela/doc/cmdui.h")
 #include "chromela/doc/cmdui.h"
-#else
-// DOC-MERGE: the document's CCmdUI (chromela/doc/cmdui.h) replaces this copy.
-struct CCmdUI {
-  bool enabled = true;
-  std::optional<bool> checked;
-  std::optional<std::string> text;
-
-  void Enable(bool on = true) { enabled = on; }
-  void SetCheck(bool on = true) { checked = on; }
-  void SetText(std::string t) { text = std::move(t); }
-};
-#endif
 
 class CommandTarget {
  public:

@@ -1,11 +1,22 @@
 #include "chromela/ui/doccommands.h"
 
+#include "chromela/doc/chromeladoc.h"
 #include "chromela/ui/chromelaapp.h"
 #include "chromela/ui/commandids.h"
 #include "chromela/ui/mainframe.h"
 #include "chromela/ui/uiservices.h"
 
 CDocCommands::CDocCommands(CChromelaApp& app) : m_app(app) {}
+
+CChromelaDoc* CDocCommands::Document() const { return m_app.GetDocument(); }
+
+void CDocCommands::RegisterCommands() {
+  CChromelaDoc* doc = Document();
+  m_target.OnCommand(ID_EDIT_UNDO, [doc] { doc->OnEditUndo(); });
+  m_target.OnUpdate(ID_EDIT_UNDO, [doc](CCmdUI& ui) { doc->OnUpdateEditUndo(ui); });
+  m_target.OnCommand(ID_EDIT_REDO, [doc] { doc->OnEditRedo(); });
+  m_target.OnUpdate(ID_EDIT_REDO, [doc](CCmdUI& ui) { doc->OnUpdateEditRedo(ui); });
+}
 
 // The import and project commands bring the file in; until they are here
 // the file is only named.
@@ -17,7 +28,7 @@ void CDocCommands::OpenProjectFile(const QString& path) {
   AfxMessageBox(QStringLiteral("打开工程的功能尚未提供：\n%1").arg(path));
 }
 
-bool CDocCommands::HasImportedPicture() const { return sourcePictureProbe && sourcePictureProbe(); }
+bool CDocCommands::HasImportedPicture() const { return Document() && Document()->GetSourceImage(); }
 
 bool CDocCommands::SaveModified() {
   if (!HasImportedPicture()) return true;

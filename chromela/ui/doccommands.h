@@ -5,15 +5,18 @@
 // the router asks after the view.
 
 #include <QString>
-#include <functional>
 
 #include "chromela/ui/commandrouter.h"
 
 class CChromelaApp;
+class CChromelaDoc;
 
 class CDocCommands {
  public:
   explicit CDocCommands(CChromelaApp& app);
+
+  // Registers the handlers the document offers; called once the document exists.
+  void RegisterCommands();
 
   const CommandTarget& Target() const { return m_target; }
   CommandTarget& Target() { return m_target; }
@@ -28,11 +31,9 @@ class CDocCommands {
   // Yes saves the project, No goes on; false for Cancel.
   bool SaveModified();
 
-  // DOC-MERGE: stands in for CChromelaDoc::GetSourceImage() != nullptr until
-  // the document is merged; tests set it.
-  std::function<bool()> sourcePictureProbe = [] { return false; };
-
  private:
+  CChromelaDoc* Document() const;
+
   CChromelaApp& m_app;
   CommandTarget m_target;
 };

@@ -154,7 +154,11 @@ TEST_F(CommandTableTest, EveryCommandHasItsMenuPlaceTextKeysBarAndPrompt) {
       ASSERT_NE(action, nullptr);
       ASSERT_TRUE(paths.count(action));
       EXPECT_EQ(paths[action], QString::fromUtf8(e.menuPath));
-      EXPECT_EQ(action->text(), QString::fromUtf8(e.text));
+      EXPECT_STREQ(info->text, e.text);
+      // The undo item's text is the update handler's (the undo position in it).
+      if (e.id != ID_EDIT_UNDO) {
+        EXPECT_EQ(action->text(), QString::fromUtf8(e.text));
+      }
       EXPECT_EQ(action->statusTip(), QString::fromUtf8(e.status));
       // The menus never add the key text themselves: only the texts above show keys.
       EXPECT_TRUE(action->shortcuts().isEmpty());

@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <vector>
 
+#include "chromela/doc/chromeladoc.h"
 #include "chromela/ui/chromelaview.h"
 #include "chromela/ui/commandids.h"
 #include "chromela/ui/statusbar.h"
@@ -204,6 +205,29 @@ TEST_F(MainFrameTest, UpdateHandlersSetEnabledCheckAndText) {
   EXPECT_EQ(Action(ID_EDIT_UNDO)->text(), "撤消(&U)(5)\tCtrl+Z");
 }
 
+TEST_F(MainFrameTest, TheDocumentsNoticesReachTheFrame) {
+  CChromelaDoc* doc = app->GetDocument();
+  // Undo and redo answer from the document: nothing to undo yet.
+  EXPECT_FALSE(Action(ID_EDIT_UNDO)->isEnabled());
+  EXPECT_EQ(Action(ID_EDIT_UNDO)->text(), "撤消(&U)(0)\tCtrl+Z");
+  EXPECT_FALSE(Action(ID_EDIT_REDO)->isEnabled());
+
+  int updates = 0;
+  app->DocCommands().Target().OnUpdate(ID_SMOOTH, [&](CCmdUI&) { ++updates; });
+  doc->UpdateAllViews(HINT_IMAGE_CHANGED);
+  EXPECT_EQ(updates, 0);  // queued onto the user-interface thread
+  QApplication::processEvents();
+  EXPECT_EQ(updates, 1);
+
+  doc->m_pSourceImage = std::make_unique<PxImage>(10, 20, 24, 1);
+  doc->m_fElapsed = 0.25f;
+  doc->UpdateStatusBar();
+  QApplication::processEvents();
+  EXPECT_EQ(Frame().GetStatusBar()->GetPaneText(4), "(10x20x24)");
+  EXPECT_EQ(Frame().GetStatusBar()->GetPaneText(3), "BMP");
+  EXPECT_EQ(Frame().GetStatusBar()->GetPaneText(2), "Time (s): 0.250");
+}
+
 TEST_F(MainFrameTest, ShortcutsRunTheirCommandsUnlessDisabled) {
   Activate();
   const int keyed[] = {ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_NEW, ID_FILE_PRINT, ID_EDIT_UNDO, ID_ZOOM_IN, ID_ZOOM_OUT};
@@ -289,7 +313,11 @@ TEST_F(MainFrameTest, DroppedFilesGoToImportOrOpenProject) {
 class CloseTest : public MainFrameTest {
  protected:
   void Imported(bool on) {
-    app->DocCommands().sourcePictureProbe = [on] { return on; };
+    CChromelaDoc* doc = app->GetDocument();
+    if (on)
+      doc->m_pSourceImage = std::make_unique<PxImage>();
+    else
+      doc->m_pSourceImage.reset();
   }
 };
 
