@@ -13,6 +13,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include "chromela/doc/chromeladoc.h"
@@ -20,6 +23,7 @@
 #include "chromela/ui/commandids.h"
 #include "chromela/ui/statusbar.h"
 #include "controls/controlservices.h"
+#include "support/photolike.h"
 #include "uitest.h"
 
 namespace {
@@ -226,6 +230,51 @@ TEST_F(MainFrameTest, TheDocumentsNoticesReachTheFrame) {
   EXPECT_EQ(Frame().GetStatusBar()->GetPaneText(4), "(10x20x24)");
   EXPECT_EQ(Frame().GetStatusBar()->GetPaneText(3), "BMP");
   EXPECT_EQ(Frame().GetStatusBar()->GetPaneText(2), "Time (s): 0.250");
+}
+
+// Runs the user-interface thread until done() or a few seconds have passed.
+bool SpinUntil(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+TEST_F(MainFrameTest, AnOperationReportsThroughTheViewUntilItEnds) {
+  CChromelaDoc* doc = app->GetDocument();
+  doc->m_pSourceImage = std::make_unique<PxImage>(testsupport::PhotoLike(32, 24, 3));
+  doc->m_pSourceImage->SetType(PX_TYPE_JPG);
+  doc->GetEffectImage().Copy(*doc->GetSourceImage());
+  ASSERT_TRUE(doc->StartOperation(ID_BRIGHTNESS_UP));
+  Frame().UpdateCommandUI();
+  EXPECT_FALSE(Action(ID_EDIT_UNDO)->isEnabled());  // refused while the worker runs
+
+  ASSERT_TRUE(SpinUntil([&] { return !doc->IsBusy(); }));
+  // The finished notice still has to come round the queue.
+  ASSERT_TRUE(SpinUntil([&] { return Frame().GetStatusBar()->GetPaneText(2).startsWith("Time (s): "); }));
+  EXPECT_EQ(Frame().GetStatusBar()->GetPaneText(4), "(32x24x24)");
+  EXPECT_EQ(Frame().GetStatusBar()->GetPaneText(3), "JPG");
+  EXPECT_TRUE(Action(ID_EDIT_UNDO)->isEnabled());
+  EXPECT_EQ(Action(ID_EDIT_UNDO)->text(), "撤消(&U)(1)\tCtrl+Z");
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(MainFrameTest, AFailedOperationShowsItsTextOnceAndEnds) {
+  CChromelaDoc* doc = app->GetDocument();
+  // A source that borrows another picture's pixels: the filter refuses it.
+  const PxImage owner = testsupport::PhotoLike(16, 12, 5);
+  doc->m_pSourceImage = std::make_unique<PxImage>();
+  doc->m_pSourceImage->ShareBuffersOf(&owner);
+  doc->GetEffectImage().Copy(owner);
+  ASSERT_TRUE(doc->StartOperation(ID_SHARPEN));
+  ASSERT_TRUE(SpinUntil([&] { return !doc->IsBusy(); }));
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text, QString::fromStdString(doc->GetSourceImage()->GetLastError()));
+  EXPECT_EQ(ui.messages[0].buttons, MsgButtons::Ok);
+  doc->ResetDocument();
 }
 
 TEST_F(MainFrameTest, ShortcutsRunTheirCommandsUnlessDisabled) {
