@@ -1,0 +1,71 @@
+#pragma once
+// Command routing: each command target (view, document, frame, application)
+// keeps handlers and update handlers by command id; the router offers a
+// command to the targets in order and refuses one whose update says disabled.
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+// What an update handler says about one command.
+class CCmdUI {
+ public:
+  explicit CCmdUI(int id) : m_nID(id) {}
+
+  int ID() const { return m_nID; }
+  void Enable(bool on = true) { m_bEnabled = on; }
+  void SetCheck(bool on = true) { m_checked = on; }
+  void SetText(const QString& text) { m_text = text; }
+
+  bool IsEnabled() const { return m_bEnabled; }
+  const std::optional<bool>& Checked() const { return m_checked; }
+  const std::optional<QString>& Text() const { return m_text; }
+
+ private:
+  int m_nID;
+  bool m_bEnabled = true;
+  std::optional<bool> m_checked;
+  std::optional<QString> m_text;
+};
+
+class CommandTarget {
+ public:
+  using Handler = std::function<void()>;
+  using UpdateHandler = std::function<void(CCmdUI&)>;
+
+  void OnCommand(int id, Handler handler) { m_handlers[id] = std::move(handler); }
+  void OnUpdate(int id, UpdateHandler handler) { m_updates[id] = std::move(handler); }
+  void Remove(int id) {
+    m_handlers.erase(id);
+    m_updates.erase(id);
+  }
+
+  const Handler* FindHandler(int id) const;
+  const UpdateHandler* FindUpdate(int id) const;
+
+ private:
+  std::unordered_map<int, Handler> m_handlers;
+  std::unordered_map<int, UpdateHandler> m_updates;
+};
+
+class CommandRouter {
+ public:
+  // The targets in the order a command is offered to them; called on every
+  // routing, so the route follows the active view and the bars that exist.
+  using Route = std::function<std::vector<const CommandTarget*>()>;
+
+  explicit CommandRouter(Route route) : m_route(std::move(route)) {}
+
+  bool HasHandler(int id) const;
+  // The first update handler on the route decides; without one a command is
+  // enabled exactly when some target handles it.
+  CCmdUI QueryState(int id) const;
+  // Runs the command's handler unless it is disabled or unhandled; true when
+  // a handler ran.
+  bool Execute(int id) const;
+
+ private:
+  Route m_route;
+};

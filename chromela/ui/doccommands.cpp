@@ -1,0 +1,31 @@
+#include "chromela/ui/doccommands.h"
+
+#include "chromela/ui/chromelaapp.h"
+#include "chromela/ui/commandids.h"
+#include "chromela/ui/mainframe.h"
+#include "chromela/ui/uiservices.h"
+
+CDocCommands::CDocCommands(CChromelaApp& app) : m_app(app) {}
+
+// The import and project commands bring the file in; until they are here
+// the file is only named.
+void CDocCommands::ImportFile(const QString& path) {
+  AfxMessageBox(QStringLiteral("导入图像的功能尚未提供：\n%1").arg(path));
+}
+
+void CDocCommands::OpenProjectFile(const QString& path) {
+  AfxMessageBox(QStringLiteral("打开工程的功能尚未提供：\n%1").arg(path));
+}
+
+bool CDocCommands::HasImportedPicture() const { return sourcePictureProbe && sourcePictureProbe(); }
+
+bool CDocCommands::SaveModified() {
+  if (!HasImportedPicture()) return true;
+  const int answer = Ui().MessageBox(nullptr, QStringLiteral("当前已包含处理图像，是否保存?"),
+                                     QStringLiteral("提示"), MsgButtons::YesNoCancel, MsgIcon::None);
+  if (answer == IDCANCEL) return false;
+  if (answer == IDYES) {
+    if (CMainFrame* frame = m_app.MainFrame()) frame->OnCommand(ID_FILE_SAVE);
+  }
+  return true;
+}
