@@ -1,0 +1,46 @@
+#include "dialogtest.h"
+
+#include <QTest>
+
+#include "chromela/ui/uiservices.h"
+
+DialogTest::DialogTest() {
+  // Beeps of the numeric edits reach the scripted services.
+  RouteControlServicesToUi();
+}
+
+void DialogTest::Show(QDialog& dlg) {
+  dlg.show();
+  dlg.activateWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&dlg));
+}
+
+std::vector<QString> DialogTest::TakeMessages() {
+  std::vector<QString> texts = ui.MessageTexts();
+  ui.messages.clear();
+  return texts;
+}
+
+void Retype(QLineEdit* edit, const QString& text) {
+  edit->setFocus();
+  edit->selectAll();
+  if (text.isEmpty())
+    QTest::keyClick(edit, Qt::Key_Backspace);
+  else
+    QTest::keyClicks(edit, text);
+}
+
+bool PressOk(CDataDialog& dlg) {
+  dlg.OkButton()->setFocus();
+  dlg.OkButton()->click();
+  return !dlg.isVisible() && dlg.result() == QDialog::Accepted;
+}
+
+::testing::AssertionResult RefusedAt(const CDataDialog& dlg, const QLineEdit* edit) {
+  if (!dlg.isVisible()) return ::testing::AssertionFailure() << "the dialog closed";
+  if (dlg.focusWidget() != edit)
+    return ::testing::AssertionFailure() << "focus on "
+                                         << (dlg.focusWidget() ? dlg.focusWidget()->objectName() : QString("nothing"));
+  if (edit->selectedText() != edit->text()) return ::testing::AssertionFailure() << "text not selected";
+  return ::testing::AssertionSuccess();
+}
