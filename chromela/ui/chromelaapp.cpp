@@ -3,10 +3,14 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPrinter>
 #include <QSettings>
+#include <QTranslator>
 
 #include "chromela/ui/aboutdlg.h"
+#include "chromela/ui/chromelaview.h"
 #include "chromela/ui/commandids.h"
 #include "chromela/ui/mainframe.h"
 #include "chromela/ui/uiservices.h"
@@ -15,6 +19,7 @@ CChromelaApp::CChromelaApp() : m_docCommands(*this) { RegisterCommands(); }
 
 CChromelaApp::~CChromelaApp() {
   if (AfxGetMainWnd() == m_pMainFrame.get()) AfxSetMainWnd(nullptr);
+  if (m_pQtTranslator) QCoreApplication::removeTranslator(m_pQtTranslator.get());
 }
 
 void CChromelaApp::RegisterCommands() {
@@ -29,6 +34,13 @@ bool CChromelaApp::InitInstance(const QStringList& arguments) {
   QCoreApplication::setApplicationName(QString::fromUtf8(kProfileApplication));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/chromela.svg")));
   RouteControlServicesToUi();
+  // The standard dialogs speak the desktop's language.
+  auto translator = std::make_unique<QTranslator>();
+  if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(translator.get());
+    m_pQtTranslator = std::move(translator);
+  }
 
   {
     QSettings profile;
@@ -47,6 +59,8 @@ bool CChromelaApp::InitInstance(const QStringList& arguments) {
   m_pMainFrame->setWindowTitle(QString::fromUtf8(kMainWindowTitle));
   m_pMainFrame->setAcceptDrops(true);
   m_pMainFrame->showMaximized();
+  // As in a framework frame, the view holds the focus when the window is active.
+  m_pMainFrame->GetActiveView()->setFocus(Qt::ActiveWindowFocusReason);
 
   // The first argument that is no option names a file.
   for (const QString& arg : arguments) {

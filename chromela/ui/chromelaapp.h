@@ -11,6 +11,7 @@
 
 class CMainFrame;
 class QPrinter;
+class QTranslator;
 
 class CChromelaApp {
  public:
@@ -47,6 +48,7 @@ class CChromelaApp {
   CDocCommands m_docCommands;
   CRecentFileList m_recentFiles{4};
   std::unique_ptr<QPrinter> m_pPrinter;
+  std::unique_ptr<QTranslator> m_pQtTranslator;
   std::unique_ptr<CMainFrame> m_pMainFrame;
 };
 

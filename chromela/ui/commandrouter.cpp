@@ -17,7 +17,7 @@ bool CommandRouter::HasHandler(int id) const {
 }
 
 CCmdUI CommandRouter::QueryState(int id) const {
-  CCmdUI ui(id);
+  CCmdUI ui;
   for (const CommandTarget* t : m_route()) {
     if (!t) continue;
     if (const CommandTarget::UpdateHandler* u = t->FindUpdate(id)) {
@@ -30,7 +30,7 @@ CCmdUI CommandRouter::QueryState(int id) const {
 }
 
 bool CommandRouter::Execute(int id) const {
-  if (!QueryState(id).IsEnabled()) return false;
+  if (!QueryState(id).enabled) return false;
   for (const CommandTarget* t : m_route()) {
     if (!t) continue;
     if (const CommandTarget::Handler* h = t->FindHandler(id)) {

@@ -3,32 +3,26 @@
 // keeps handlers and update handlers by command id; the router offers a
 // command to the targets in order and refuses one whose update says disabled.
 
-#include <QString>
 #include <functional>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
-// What an update handler says about one command.
-class CCmdUI {
- public:
-  explicit CCmdUI(int id) : m_nID(id) {}
+#if __has_include("chromela/doc/cmdui.h")
+#include "chromela/doc/cmdui.h"
+#else
+// DOC-MERGE: the document's CCmdUI (chromela/doc/cmdui.h) replaces this copy.
+struct CCmdUI {
+  bool enabled = true;
+  std::optional<bool> checked;
+  std::optional<std::string> text;
 
-  int ID() const { return m_nID; }
-  void Enable(bool on = true) { m_bEnabled = on; }
-  void SetCheck(bool on = true) { m_checked = on; }
-  void SetText(const QString& text) { m_text = text; }
-
-  bool IsEnabled() const { return m_bEnabled; }
-  const std::optional<bool>& Checked() const { return m_checked; }
-  const std::optional<QString>& Text() const { return m_text; }
-
- private:
-  int m_nID;
-  bool m_bEnabled = true;
-  std::optional<bool> m_checked;
-  std::optional<QString> m_text;
+  void Enable(bool on = true) { enabled = on; }
+  void SetCheck(bool on = true) { checked = on; }
+  void SetText(std::string t) { text = std::move(t); }
 };
+#endif
 
 class CommandTarget {
  public:

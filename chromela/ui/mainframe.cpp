@@ -193,15 +193,15 @@ bool CMainFrame::OnCommand(int id) {
 void CMainFrame::UpdateCommandUI() {
   for (const auto& [id, action] : m_actions) {
     const CCmdUI ui = m_router.QueryState(id);
-    action->setEnabled(ui.IsEnabled());
-    if (ui.Checked()) {
+    action->setEnabled(ui.enabled);
+    if (ui.checked) {
       action->setCheckable(true);
-      action->setChecked(*ui.Checked());
+      action->setChecked(*ui.checked);
     } else if (action->isCheckable()) {
       // Qt toggled it on the click; the command did not ask for a check.
       action->setChecked(false);
     }
-    if (ui.Text()) action->setText(*ui.Text());
+    if (ui.text) action->setText(QString::fromStdString(*ui.text));
   }
 }
 

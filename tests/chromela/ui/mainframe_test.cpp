@@ -129,8 +129,11 @@ TEST_F(MainFrameTest, ToggleCommandsHideAndShowTheirBarWithCheckMarks) {
     EXPECT_FALSE(c.bar->isVisible());
     EXPECT_FALSE(a->isChecked());
     // Only this bar went.
-    for (const Case& other : cases)
-      if (other.bar != c.bar) EXPECT_TRUE(other.bar->isVisible());
+    for (const Case& other : cases) {
+      if (other.bar != c.bar) {
+        EXPECT_TRUE(other.bar->isVisible());
+      }
+    }
     a->trigger();
     EXPECT_TRUE(c.bar->isVisible());
     EXPECT_TRUE(a->isChecked());
@@ -169,7 +172,7 @@ TEST_F(MainFrameTest, UpdateHandlersSetEnabledCheckAndText) {
   Record(ID_EDIT_UNDO);
   app->DocCommands().Target().OnUpdate(ID_EDIT_UNDO, [&](CCmdUI& cmd) {
     cmd.Enable(!busy && position > 0);
-    cmd.SetText(QStringLiteral("撤消(&U)(%1)\tCtrl+Z").arg(position));
+    cmd.SetText("撤消(&U)(" + std::to_string(position) + ")\tCtrl+Z");
   });
   Record(ID_TOOL_BRUSH);
   int tool = 0;
@@ -203,8 +206,8 @@ TEST_F(MainFrameTest, UpdateHandlersSetEnabledCheckAndText) {
 
 TEST_F(MainFrameTest, ShortcutsRunTheirCommandsUnlessDisabled) {
   Activate();
-  for (int id : {ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_NEW, ID_FILE_PRINT, ID_EDIT_UNDO, ID_ZOOM_IN, ID_ZOOM_OUT})
-    Record(id);
+  const int keyed[] = {ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_NEW, ID_FILE_PRINT, ID_EDIT_UNDO, ID_ZOOM_IN, ID_ZOOM_OUT};
+  for (int id : keyed) Record(id);
   bool undoEnabled = false;
   app->DocCommands().Target().OnUpdate(ID_EDIT_UNDO, [&](CCmdUI& cmd) { cmd.Enable(undoEnabled); });
 

@@ -123,6 +123,14 @@ TEST_F(ToolBarTest, OnlyTheShownTemplatesGetterAnswers) {
   EXPECT_EQ(p.polygonColour, 0u);
 }
 
+TEST_F(ToolBarTest, TheViewKeepsTheFocusWhenABarAppears) {
+  Activate();
+  EXPECT_TRUE(Frame().GetActiveView()->hasFocus());
+  Frame().ShowToolPropertyBar(ID_TOOL_BRUSH, true);
+  QApplication::processEvents();
+  EXPECT_TRUE(Frame().GetActiveView()->hasFocus());
+}
+
 TEST_F(ToolBarTest, ANewBarShowsTheStoredValues) {
   Frame().ShowToolPropertyBar(ID_TOOL_BRUSH, true);
   EXPECT_EQ(Control<QLineEdit>("edit1001")->text(), "1");
