@@ -57,15 +57,11 @@ function(chromela_add_test folder)
   set(_env "CHROMELA_TESTDATA=${PROJECT_BINARY_DIR}/testdata;CHROMELA_SOURCE=${PROJECT_SOURCE_DIR};QT_QPA_PLATFORM=offscreen")
   # Suites named FuzzSmoke* (damaged files under a deadline) get their own label.
   gtest_discover_tests(${_name}
-<<<<<<< HEAD
-    PROPERTIES LABELS ${T_LABEL}
-=======
     TEST_FILTER "-FuzzSmoke*"
     PROPERTIES LABELS ${T_LABEL} ENVIRONMENT "${_env}"
     DISCOVERY_TIMEOUT 60)
   gtest_discover_tests(${_name}
     TEST_FILTER "FuzzSmoke*"
     PROPERTIES LABELS fuzz-smoke ENVIRONMENT "${_env}"
->>>>>>> io
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -363,8 +363,37 @@ class PxImage {
   bool SelectionToRegion(std::vector<RECT>* region) const;
 
   // Convolution and neighbourhood filters.
+  // Filter: kernel of ksize*ksize entries, entry [r*ksize + c] weighting the
+  // neighbour at (c - ksize/2, r - ksize/2); neighbours outside the picture
+  // are dropped and the weights renormalised to the ones used.
+  bool Filter(const LONG* kernel, LONG ksize, LONG divisor, LONG offset);
+  bool Edge(LONG ksize = 2);
+  bool Erode(LONG ksize = 2);
+  bool Dilate(LONG ksize = 2);
+  bool Median(LONG ksize = 3);
+  bool Contour();
+  bool Noise(LONG level);
+  bool Jitter(LONG radius = 2);
+  // Operations of Mix: 0 add, 1 and, 2 xor, 3 or, 4 mask, 5 source copy,
+  // 6 destination copy, 7 subtract, 8 source blend, 9 screen, 10 average.
+  void Mix(const PxImage& other, LONG op, LONG dx = 0, LONG dy = 0, bool mixAlpha = false);
+  void MixFrom(const PxImage& other, LONG dx, LONG dy);
 
   // Gaussian blur.
+  // Without a destination the result replaces this picture; with one, this
+  // picture stays as it is.
+  bool GaussianBlur(float radius = 1.0f, PxImage* dest = nullptr);
+
+ protected:
+  // Odd kernel length; 0 when the radius is not finite or far too large.
+  static LONG BuildBlurKernel(float radius, std::vector<float>& kernel);
+  // length * 256 products kernel[k] * v.
+  static std::vector<float> BuildKernelTable(const float* kernel, LONG length);
+  // Blurs n pixels of `bytes` bytes each from src into dst.
+  static void BlurLine(const float* table, const float* kernel, LONG length, const BYTE* src,
+                       BYTE* dst, LONG n, LONG bytes);
+
+ public:
 
   // Flips and rotations.
   bool Flip(bool flipSelection = false, bool flipAlpha = true);
@@ -465,6 +494,17 @@ class PxImage {
  public:
 
   // Colour cut.
+  // Works on src (not on this picture) and leaves an 8-bit picture of at most
+  // colourCount colours there; false on bad arguments, when no working copy
+  // can be made or when src's escape flag stops it (src then unchanged).
+  bool Cutout_Mox(PxImage* src, int minSize, int edgeFidelity, int colourCount,
+                  const RGBQUAD* palette = nullptr);
+  bool Cutout_GIMP(PxImage* src, int colourCount, int radius);
+  bool SurfaceBlur_Photoshop(float radius, int threshold);
+  bool GaussianSurfaceBlur(float radius, int threshold);
+  bool Surface_Blur(int radius, float sigmaSpace, float sigmaColour);
+  bool QuantizeColors(int nbit, int method, bool errorDiffusion, int colourCount);
+  bool IsAreaBorderPixel(LONG x, LONG y, const PxArea* area, const UINT* labelMap) const;
 
   // Region splitting and outline paths.
   // Splits the picture into 4-connected regions of one colour (colours from
@@ -518,6 +558,14 @@ class PxImage {
   bool CheckFormat(class PxFile* hFile, DWORD type = 0);
   bool CheckFormat(BYTE* buffer, DWORD size, DWORD type = 0);
   bool EncodeArgsInvalid(class PxFile* hFile);
+
+  // Segmentation buffers.
+  // Packed 3-byte blue-green-red pixels, width * height of them, rows back to
+  // back, row 0 first (the picture's own row order). LoadDIBToBuf: false
+  // without pixels. UpdateDIB: false unless the size is the picture's and it
+  // has pixels; alpha stays, a palette picture stores the nearest entries.
+  bool LoadDIBToBuf(BYTE* buffer) const;
+  bool UpdateDIB(int width, int height, const BYTE* buffer);
 
  protected:
   // For fresh objects only: frees nothing.

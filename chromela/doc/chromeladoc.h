@@ -1,0 +1,232 @@
+#pragma once
+// CChromelaDoc: the one document of the program. It holds the pictures of a
+// kit in progress and the settings of its processing steps, and runs the
+// steps on them. Pure C++: views follow it through CChromelaDocObserver.
+//
+// Threads: every long operation runs on one worker thread, started by
+// StartOperation on the user-interface thread; a progress thread polls the
+// operation's picture every 333 ms and sends the closing notices. The
+// pictures are shared without locks: while IsBusy() only the worker changes
+// them, so the user-interface thread must not touch any picture but the busy
+// snapshot until the finished notice (undo and redo refuse while busy, and so
+// must every other command that changes a picture). ResetDocument cancels,
+// joins and only then frees.
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "chromela/doc/appendindex.h"
+#include "chromela/doc/cmdui.h"
+#include "chromela/doc/docobserver.h"
+#include "imagelib/core/pximage.h"
+#include "imagelib/regions/mymath.h"
+#include "imagelib/regions/regionmerge.h"
+#include "platform/pxtypes.h"
+
+// Number of undo snapshots kept.
+constexpr int UNDO_SLOTS = 8;
+
+class CChromelaDoc {
+ public:
+  CChromelaDoc();
+  virtual ~CChromelaDoc();
+  CChromelaDoc(const CChromelaDoc&) = delete;
+  CChromelaDoc& operator=(const CChromelaDoc&) = delete;
+
+  // The colour-separated picture (a copy of the source after an import).
+  PxImage& GetEffectImage() { return m_EffectImage; }
+  const PxImage& GetEffectImage() const { return m_EffectImage; }
+
+  // Views, in the order they were added; the first is the main view.
+  void AddObserver(CChromelaDocObserver* observer);
+  void RemoveObserver(CChromelaDocObserver* observer);
+
+  // Colour separation of the effect picture: the colour cut with the
+  // separation settings, then the segmentation. With useEffectPalette the
+  // cut maps onto the effect picture's own palette (its used entries) instead
+  // of finding one. False, with the effect picture's last-error text, when
+  // the cut or the segmentation fails or is cancelled; the effect picture is
+  // then as it was before.
+  bool SeparateColours(bool useEffectPalette);
+
+  // Segmentation of the effect picture after the colour cut (see
+  // PxLuvSegmenter); sets the segmentation size and asks the main view to
+  // repaint. False with a text in the effect picture when it has no palette,
+  // fails or is cancelled; the picture is then unchanged.
+  bool SegmentRegions(int minSize);
+  // Watershed flooding over the segmentation grid (m_nSegWidth x m_nSegHeight).
+  bool FloodRegions(const uint32_t* sorted, const size_t* levelIndex, int firstLevel, int lastLevel,
+                    int32_t* labels, int32_t* regionCount) const;
+  // Merging of the regions under minSize * minSize pixels.
+  bool MergeSmallRegions(RegionStat* stats, int32_t regionCount, const int32_t* labels, int width,
+                         int height, int minSize, int32_t* parent) const;
+  static int32_t FindRootRegion(int32_t id, int32_t* parent);
+
+  // L*u*v* conversion of packed blue-green-red buffers.
+  static bool RgbToLuv(const BYTE* pixels, int width, int height, float* luv);
+  static bool LuvToRgb(float L, float u, float v, int* red, int* green, int* blue);
+  static bool LuvBufferToRgb(const float* luv, int width, int height, BYTE* pixels);
+
+  // Size of the last segmentation grid (0 before the first).
+  int GetSegWidth() const { return m_nSegWidth; }
+  int GetSegHeight() const { return m_nSegHeight; }
+  // The segmentation's L*u*v* buffer lives inside one call: null between calls.
+  const float* GetLuvBuffer() const { return m_pLuvBuffer.get(); }
+
+  // Settings of the last colour separation, set by the separation dialog or
+  // a project before use.
+  int m_nColourCount = 32;  // 1 to 255
+  int m_nMinRegion = 10;    // 1 to 1000; regions hold at least its square in pixels
+  int m_nEdgeFidelity = 5;  // accepted by the cut, no effect
+
+  // Settings of the colour reduction.
+  BYTE m_nDecBpp = 4;
+  BYTE m_nDecPalMethod = 1;       // 1 optimised palette, else the standard one
+  BYTE m_bDecErrorDiffusion = 0;
+  BYTE m_bDecLimitColours = 0;    // dialog state only
+  int m_nDecMaxColours = 256;
+
+  // Document model, worker and undo.
+
+  // Every observer gets the hint.
+  void UpdateAllViews(int hint);
+
+  // Accessors used by the view and the renderers.
+  PxImage* GetSourceImage() const { return m_pSourceImage.get(); }
+  PxImage& GetSheetImage() { return m_SheetImage; }
+  PxImage& GetBusyImage() { return m_BusyImage; }
+  float GetZoom() const { return m_fZoom; }
+  bool IsFitToWindow() const { return m_bFitToWindow; }
+  bool IsSmoothDisplay() const { return m_bSmoothDisplay; }
+
+  // Ends any running operation, then frees the source picture, empties the
+  // effect picture and drops the undo history. The sheet picture, the busy
+  // snapshot, the hand labels, the tool points, the current action, the
+  // project path, the zoom, the output size and the settings stay.
+  void ResetDocument();
+
+  // Text after the last dot, "" without a dot.
+  static std::string GetFileExtension(const std::string& path);
+  // Text before the last dot, the whole path without one.
+  static std::string RemoveFileExtension(const std::string& path);
+  static DWORD GetImageTypeFromExtension(const std::string& extension);
+  // For a label map of the source picture's size (row-major): moves (x, y) to
+  // the first 4-neighbour, in the order left, up, right, down, whose label is
+  // non-zero and differs from `label`.
+  bool FindDifferentNeighbour(const int* labels, int label, int& x, int& y) const;
+
+  // The hand-off: current action = command, busy snapshot = copy of the
+  // effect picture, start the worker. False, changing nothing, while an
+  // operation runs.
+  bool StartOperation(int command);
+  // From the hand-off until the finished notice is sent (or until a worker
+  // that found no source picture ends).
+  bool IsBusy() const { return m_bBusy.load(); }
+  // Grows with every operation started and every reset; the work notices
+  // carry the value of their operation.
+  uint64_t GetGeneration() const { return m_nGeneration.load(); }
+  // The view has shown the failure text of that operation.
+  void AcknowledgeWorkFailure(uint64_t generation);
+  // stop = false notes the start; true the end and computes m_fElapsed.
+  void MeasureTime(bool stop);
+  // Panes 4, 3 and 2 from the source picture and m_fElapsed; nothing without
+  // a source picture or while busy.
+  void UpdateStatusBar();
+
+  // Worker step of the generate-drawing operation: regions of the source
+  // picture in the effect picture's colours, their outline paths, the sheet.
+  void GenerateDrawing();
+  // Renders the sheet into target at width x height.
+  bool RenderSheetToImage(PxImage* target, bool omitNumbers, int width, int height);
+
+  // Undo and redo of the effect picture.
+  void PushUndo();
+  void OnEditUndo();
+  void OnEditRedo();
+  void OnUpdateEditUndo(CCmdUI& ui) const;
+  void OnUpdateEditRedo(CCmdUI& ui) const;
+  int GetUndoPos() const { return m_nUndoPos.load(); }
+  const PxImage* GetUndoImage(int slot) const;
+
+  std::unique_ptr<PxImage> m_pSourceImage;  // made by an import or a project load
+
+  // The operation last started or the active painting tool, 0 for none.
+  // Only the user-interface thread uses it; the worker gets its command as
+  // an argument.
+  int m_nCurAction = 0;
+  std::vector<POINT> m_ToolPoints;  // picture on display, rows from the top
+  COLORREF m_crToolColour = 0;
+  int m_nBrushWidth = 1;
+  std::vector<AppendIndex> m_AppendIndexes;
+  std::string m_strProjectPath;
+  int64_t m_liFrequency = CounterFrequency();  // ticks per second, 0 without a counter
+  int64_t m_liStart = 0;
+  int64_t m_liStop = 0;
+  float m_fElapsed = 0.0f;  // seconds of the last timed operation, -1 without a counter
+  bool m_bFitToWindow = false;
+  bool m_bSmoothDisplay = false;
+  float m_fZoom = 1.0f;
+  int m_nDpi = 72;
+  int m_nOutWidth = 0;
+  int m_nOutHeight = 0;
+  int m_nKeepPercent = 25;
+  int m_nResizeWidth = 0;
+  int m_nResizeHeight = 0;
+
+ protected:
+  PxImage m_SheetImage;
+  PxImage m_BusyImage;
+
+ private:
+  static int64_t CounterFrequency();
+  void WorkerThreadProc(int command, uint64_t generation);
+  void ProgressThreadProc(int command, uint64_t generation);
+  // 100 %, the closing pause, idle, finished; nothing after a reset.
+  void CloseOperation(uint64_t generation);
+  // One row of the dispatch table; false with the failure's text.
+  bool RunOperation(int command, std::string& failure);
+  // Sets the escape flags, wakes and joins both threads and bumps the
+  // generation. The threads never wait for the user-interface thread, so
+  // this cannot deadlock.
+  void StopWork();
+  void JoinThreads();
+  // The first observer gets the notice, under m_ObserverLock.
+  template <typename Notice>
+  void NotifyFirst(Notice&& notice);
+
+  std::atomic<int> m_nUndoPos{0};  // read by the update pass while the worker pushes
+  std::array<std::unique_ptr<PxImage>, UNDO_SLOTS> m_pUndoImages;
+  std::thread m_hWorkThread;
+  std::thread m_hProgressThread;
+  std::atomic<bool> m_bBusy{false};
+  std::atomic<uint64_t> m_nGeneration{1};
+  std::mutex m_WorkLock;                 // guards the three flags below
+  std::condition_variable m_WorkSignal;  // any of them changed
+  bool m_bWorkerDone = false;            // the worker has run its operation
+  bool m_bStopRequested = false;         // a reset is ending the operation
+  bool m_bFailurePending = false;        // a failure text waits to be shown
+
+ protected:
+  // Guards m_Observers: the worker and progress threads send notices while
+  // the user-interface thread may add or remove views.
+  std::recursive_mutex m_ObserverLock;
+
+ protected:
+  // Tells the main view (the first observer) about a change.
+  void UpdateFirstView(int hint);
+
+  PxImage m_EffectImage;
+  MyMath m_Math;
+  int m_nSegWidth = 0;
+  int m_nSegHeight = 0;
+  std::unique_ptr<float[]> m_pLuvBuffer;
+  std::vector<CChromelaDocObserver*> m_Observers;
+};

@@ -1,0 +1,16 @@
+#pragma once
+// Texts of the status bar panes that show the source picture and the work.
+
+#include <string>
+
+#include "platform/pxtypes.h"
+
+// "(%dx%dx%d)": width, height and bits per pixel.
+std::string StatusSizeText(DWORD width, DWORD height, DWORD bpp);
+// The first three letters of the format's description ("JPG" for "JPG
+// files"); empty for a type the format table does not hold.
+std::string StatusFormatText(DWORD type);
+// "Time (s): %.3f".
+std::string StatusTimeText(float seconds);
+// "%d %%".
+std::string StatusProgressText(int percent);

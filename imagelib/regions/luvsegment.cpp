@@ -1,0 +1,320 @@
+#include "imagelib/regions/luvsegment.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <mutex>
+#include <new>
+#include <span>
+#include <vector>
+
+#include "imagelib/core/pximage.h"
+#include "imagelib/regions/luv.h"
+#include "imagelib/regions/rowbands.h"
+#include "imagelib/regions/taskcontrol.h"
+#include "imagelib/regions/watershed.h"
+
+namespace {
+
+// Squared gradient magnitudes reach 2 * 255 * 255.
+constexpr size_t kMaxSquare = 2 * 255 * 255;
+
+float Magnitude(int32_t square) { return static_cast<float>(std::sqrt(double(square))); }
+
+// The flooding level of every squared magnitude: the float magnitude limited
+// to 255 and truncated.
+const std::array<BYTE, kMaxSquare + 1>& LevelTable() {
+  static const std::array<BYTE, kMaxSquare + 1> table = [] {
+    std::array<BYTE, kMaxSquare + 1> t{};
+    for (size_t s = 0; s <= kMaxSquare; ++s)
+      t[s] = static_cast<BYTE>(std::min(Magnitude(int32_t(s)), 255.0f));
+    return t;
+  }();
+  return table;
+}
+
+// out[y * width + x] = value(gx * gx + gy * gy) inside, borders copied.
+template <class T, class Value>
+void Gradient(const BYTE* pixels, size_t width, size_t height, T* out, Value value) {
+  if (width < 3 || height < 3) {
+    std::fill(out, out + width * height, value(0));
+    return;
+  }
+  auto green = [&](size_t x, size_t y) { return int32_t(pixels[(y * width + x) * 3 + 1]); };
+  RunInRowBands(height - 2, width, [&](size_t first, size_t last) {
+    for (size_t y = first + 1; y <= last; ++y) {
+      T* row = out + y * width;
+      for (size_t x = 1; x + 1 < width; ++x) {
+        const int32_t gx = (green(x + 1, y - 1) + green(x + 1, y) + green(x + 1, y + 1) -
+                            green(x - 1, y - 1) - green(x - 1, y) - green(x - 1, y + 1)) / 3;
+        const int32_t gy = (green(x - 1, y - 1) + green(x, y - 1) + green(x + 1, y - 1) -
+                            green(x - 1, y + 1) - green(x, y + 1) - green(x + 1, y + 1)) / 3;
+        row[x] = value(gx * gx + gy * gy);
+      }
+      row[0] = row[1];
+      row[width - 1] = row[width - 2];
+    }
+  });
+  std::copy(out + width, out + 2 * width, out);
+  std::copy(out + (height - 2) * width, out + (height - 1) * width, out + (height - 1) * width);
+}
+
+void Fail(PxImage& picture, const char* text) { picture.SetLastError(text); }
+
+}  // namespace
+
+void PxLuvSegmenter::GradientMap(const BYTE* pixels, size_t width, size_t height,
+                                 float* magnitude) {
+  Gradient(pixels, width, height, magnitude, Magnitude);
+}
+
+void PxLuvSegmenter::GradientLevels(const BYTE* pixels, size_t width, size_t height,
+                                    BYTE* levels) {
+  const auto& table = LevelTable();
+  Gradient(pixels, width, height, levels, [&table](int32_t s) { return table[size_t(s)]; });
+}
+
+void PxLuvSegmenter::SortByLevel(const BYTE* levels, size_t count, uint32_t* sorted,
+                                 size_t* levelIndex) {
+  std::array<size_t, 256> histogram{};
+  for (size_t p = 0; p < count; ++p) ++histogram[levels[p]];
+  levelIndex[0] = 0;
+  for (size_t k = 1; k <= 256; ++k) levelIndex[k] = levelIndex[k - 1] + histogram[k - 1];
+  std::array<size_t, 256> next{};
+  std::copy(levelIndex, levelIndex + 256, next.begin());
+  for (size_t p = 0; p < count; ++p) sorted[next[levels[p]]++] = static_cast<uint32_t>(p);
+}
+
+void PxLuvSegmenter::RegionMeans(const int32_t* labels, const float* luv, size_t count,
+                                 RegionStat* stats, int32_t regionCount) {
+  const size_t regions = size_t(regionCount) + 1;
+  std::vector<double> sums(regions * 3, 0.0);
+  std::fill(stats, stats + regions, RegionStat{0, 0, 0.0f, 0.0f, 0.0f});
+  for (size_t p = 0; p < count; ++p) {
+    const size_t r = size_t(labels[p]);
+    ++stats[r].count;
+    sums[3 * r] += luv[3 * p];
+    sums[3 * r + 1] += luv[3 * p + 1];
+    sums[3 * r + 2] += luv[3 * p + 2];
+  }
+  for (size_t r = 1; r < regions; ++r) {
+    const int32_t n = stats[r].count;
+    if (n == 0) continue;
+    stats[r].L = static_cast<float>(sums[3 * r] / n);
+    stats[r].u = static_cast<float>(sums[3 * r + 1] / n);
+    stats[r].v = static_cast<float>(sums[3 * r + 2] / n);
+  }
+}
+
+int32_t PxLuvSegmenter::CompactPalette(RGBQUAD* palette, int32_t* usage, int32_t count) {
+  int32_t n = count;
+  for (int32_t i = 0; i < n; ++i) {
+    if (usage[i] != 0) continue;
+    while (n - 1 >= 0 && usage[n - 1] == 0) --n;
+    if (n - 1 <= i) break;
+    std::swap(palette[i], palette[n - 1]);
+    std::swap(usage[i], usage[n - 1]);
+    --n;
+  }
+  return n;
+}
+
+void PxLuvSegmenter::CopyBorders(BYTE* pixels, size_t width, size_t height) {
+  if (width < 3 || height < 3) return;
+  for (size_t y = 0; y < height; ++y) {
+    BYTE* row = pixels + y * width * 3;
+    std::copy(row + 3, row + 6, row);
+    std::copy(row + (width - 2) * 3, row + (width - 1) * 3, row + (width - 1) * 3);
+  }
+  const size_t rowBytes = width * 3;
+  std::copy(pixels + rowBytes, pixels + 2 * rowBytes, pixels);
+  std::copy(pixels + (height - 2) * rowBytes, pixels + (height - 1) * rowBytes,
+            pixels + (height - 1) * rowBytes);
+}
+
+int PxLuvSegmenter::NearestEntry(const RGBQUAD* palette, size_t searched, int red, int green,
+                                 int blue) {
+  long best = 200000;
+  int nearest = 0;
+  for (size_t i = 0; i < searched; ++i) {
+    const long db = long(palette[i].rgbBlue) - blue;
+    const long dg = long(palette[i].rgbGreen) - green;
+    const long dr = long(palette[i].rgbRed) - red;
+    const long d = db * db + dg * dg + dr * dr;
+    if (d == 0) return int(i);
+    if (d < best) {
+      best = d;
+      nearest = int(i);
+    }
+  }
+  return nearest;
+}
+
+bool PxLuvSegmenter::SegmentRegions(PxImage& picture, int minSize) {
+  if (!picture.IsValid()) {
+    Fail(picture, "SegmentRegions: the picture has no pixels");
+    return false;
+  }
+  if (picture.GetNumColors() == 0 || !picture.GetPalette()) {
+    Fail(picture, "SegmentRegions: the picture has no palette");
+    return false;
+  }
+  m_Width = picture.GetWidth();
+  m_Height = picture.GetHeight();
+  // Pixel indices and labels are 32-bit.
+  if (m_Width * m_Height >= size_t(INT32_MAX)) {
+    Fail(picture, "SegmentRegions: the picture is too large");
+    return false;
+  }
+  try {
+    return Run(picture, minSize);
+  } catch (const std::bad_alloc&) {
+    Fail(picture, "SegmentRegions: out of memory");
+    return false;
+  }
+}
+
+bool PxLuvSegmenter::Run(PxImage& picture, int minSize) {
+  const PxTaskControl control(&picture);
+  const size_t W = m_Width, H = m_Height, n = W * H;
+  auto cancelled = [&] {
+    if (!control.Cancelled()) return false;
+    Fail(picture, "SegmentRegions: cancelled");
+    return true;
+  };
+  control.Report(0, 1);
+
+  // The palette as the colour cut left it. Only the entries counted as used
+  // take part; a picture that does not say how many are used offers all.
+  const size_t entries = picture.GetNumColors();
+  std::vector<RGBQUAD> palette(picture.GetPalette(), picture.GetPalette() + entries);
+  size_t used = picture.GetPaletteUsedClrCount();
+  if (used == 0 || used > entries) used = entries;
+  const size_t important = picture.GetClrImportant();
+  const size_t searched = important ? std::min(used, important) : used;
+
+  // Colours, then the flooding levels of the green gradient sorted by level.
+  std::vector<BYTE> colour(3 * n);
+  picture.LoadDIBToBuf(colour.data());
+  if (cancelled()) return false;
+  control.Report(3, 100);
+
+  std::vector<uint32_t> sorted(n);
+  std::array<size_t, 257> levelIndex{};
+  {
+    std::vector<BYTE> levels(n);
+    GradientLevels(colour.data(), W, H, levels.data());
+    if (cancelled()) return false;
+    control.Report(8, 100);
+    SortByLevel(levels.data(), n, sorted.data(), levelIndex.data());
+  }
+  if (cancelled()) return false;
+  control.Report(10, 100);
+
+  std::vector<int32_t> labels(n);
+  int32_t regionCount = 0;
+  if (!PxWatershed::FloodRegions(sorted.data(), levelIndex.data(), 0, 255, W, H, labels.data(),
+                                 &regionCount, control.Part(10, 45))) {
+    cancelled();
+    return false;
+  }
+  std::vector<uint32_t>().swap(sorted);
+
+  // Region means in L*u*v*.
+  std::vector<RegionStat> stats(size_t(regionCount) + 1);
+  {
+    std::vector<float> luv(3 * n);
+    PxLuv::RgbToLuv(colour.data(), W, H, luv.data());
+    if (cancelled()) return false;
+    control.Report(50, 100);
+    RegionMeans(labels.data(), luv.data(), n, stats.data(), regionCount);
+  }
+  if (cancelled()) return false;
+  control.Report(55, 100);
+
+  // Merging, then every label's palette entry: the one nearest the mean of
+  // the region it ends in.
+  std::vector<int16_t> entryOf(size_t(regionCount) + 1, 0);
+  {
+    std::vector<int32_t> parent(size_t(regionCount) + 1, -1);
+    if (!PxRegionMerger::MergeSmallRegions(stats.data(), regionCount, labels.data(), W, H, minSize,
+                                           parent.data(), m_Math, control.Part(55, 80))) {
+      cancelled();
+      return false;
+    }
+    RunInRowBands(size_t(regionCount), 64, [&](size_t first, size_t last) {
+      for (size_t r = first + 1; r <= last; ++r) {
+        const RegionStat& s = stats[r];
+        if (s.merged) continue;
+        int red, green, blue;
+        PxLuv::LuvToRgb(s.L, s.u, s.v, &red, &green, &blue);
+        entryOf[r] = static_cast<int16_t>(NearestEntry(palette.data(), searched, red, green, blue));
+      }
+    });
+    for (int32_t r = 1; r <= regionCount; ++r)
+      if (stats[size_t(r)].merged)
+        entryOf[size_t(r)] = entryOf[size_t(PxRegionMerger::FindRootRegion(parent.data(), r))];
+  }
+  std::vector<RegionStat>().swap(stats);
+  if (cancelled()) return false;
+  control.Report(82, 100);
+
+  // Repaint the inside (every pixel of pictures under 3 x 3, which have no
+  // inside to copy borders from) and count the entries used.
+  const bool framed = W >= 3 && H >= 3;
+  const size_t x0 = framed ? 1 : 0, x1 = framed ? W - 1 : W;
+  const size_t y0 = framed ? 1 : 0, y1 = framed ? H - 1 : H;
+  std::vector<int32_t> usage(used, 0);
+  std::mutex usageLock;
+  RunInRowBands(y1 - y0, W, [&](size_t first, size_t last) {
+    std::vector<int32_t> counts(used, 0);
+    for (size_t y = y0 + first; y < y0 + last; ++y) {
+      for (size_t x = x0; x < x1; ++x) {
+        const size_t p = y * W + x;
+        const size_t e = size_t(entryOf[size_t(labels[p])]);
+        if (e >= used) continue;
+        ++counts[e];
+        colour[3 * p] = palette[e].rgbBlue;
+        colour[3 * p + 1] = palette[e].rgbGreen;
+        colour[3 * p + 2] = palette[e].rgbRed;
+      }
+    }
+    const std::lock_guard<std::mutex> hold(usageLock);
+    for (size_t e = 0; e < used; ++e) usage[e] += counts[e];
+  });
+  std::vector<int32_t>().swap(labels);
+  if (cancelled()) return false;
+
+  const int32_t inUse = CompactPalette(palette.data(), usage.data(), int32_t(used));
+  CopyBorders(colour.data(), W, H);
+  if (cancelled()) return false;
+  control.Report(88, 100);
+
+  // Write back on a copy, so that the picture changes in one step; the copy
+  // has an escape flag of its own, so nothing stops half-way.
+  PxImage result(picture);
+  if (!result.IsValid()) {
+    Fail(picture, result.GetLastError());
+    return false;
+  }
+  result.SetEscape(0);
+  if (!result.IncreaseBpp(24) || !result.UpdateDIB(int(W), int(H), colour.data())) {
+    Fail(picture, result.GetLastError());
+    return false;
+  }
+  std::vector<BYTE>().swap(colour);
+  control.Report(94, 100);
+  if (!result.DecreaseBpp(8, true, std::span<const RGBQUAD>(palette), 0)) {
+    Fail(picture, result.GetLastError());
+    return false;
+  }
+  const LONG escape = picture.GetEscape();
+  if (!picture.Transfer(result, true)) {
+    Fail(picture, "SegmentRegions: the picture shares the buffers of another picture");
+    return false;
+  }
+  picture.SetPaletteUsedClrCount(unsigned(inUse));
+  if (escape) picture.SetEscape(escape);
+  control.Report(1, 1);
+  return true;
+}

@@ -1,0 +1,179 @@
+#include "imagelib/regions/regionmerge.h"
+
+#include <algorithm>
+
+#include "imagelib/regions/mymath.h"
+
+namespace {
+
+inline size_t HashId(int32_t id) {
+  const uint32_t h = static_cast<uint32_t>(id) * 2654435761u;
+  return h ^ (h >> 15);
+}
+
+// Regions between two escape tests of the merging.
+constexpr int32_t kRegionsPerEscapeTest = 4096;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// PxRegionIdList
+
+bool PxRegionIdList::Contains(int32_t id) const {
+  if (!m_Table) return std::find(m_Ids.begin(), m_Ids.end(), id) != m_Ids.end();
+  for (size_t slot = HashId(id) & m_Mask;; slot = (slot + 1) & m_Mask) {
+    if (m_Table[slot] == id) return true;
+    if (m_Table[slot] == 0) return false;
+  }
+}
+
+void PxRegionIdList::Append(int32_t id) {
+  m_Ids.push_back(id);
+  if (m_Table) {
+    // Keep the table at most half full.
+    if (m_Ids.size() * 2 > m_Mask + 1) Rehash((m_Mask + 1) * 2);
+    else TableInsert(id);
+  } else if (m_Ids.size() > kLinearLimit) {
+    Rehash(kLinearLimit * 4);
+  }
+}
+
+bool PxRegionIdList::Insert(int32_t id) {
+  if (Contains(id)) return false;
+  Append(id);
+  return true;
+}
+
+void PxRegionIdList::Clear() {
+  std::vector<int32_t>().swap(m_Ids);
+  m_Table.reset();
+  m_Mask = 0;
+}
+
+void PxRegionIdList::Rehash(size_t capacity) {
+  m_Table = std::make_unique<int32_t[]>(capacity);  // zeroed: every slot free
+  m_Mask = capacity - 1;
+  for (int32_t id : m_Ids) TableInsert(id);
+}
+
+void PxRegionIdList::TableInsert(int32_t id) {
+  size_t slot = HashId(id) & m_Mask;
+  while (m_Table[slot] != 0) slot = (slot + 1) & m_Mask;
+  m_Table[slot] = id;
+}
+
+// ---------------------------------------------------------------------------
+// PxRegionMerger
+
+PxRegionMerger::PxRegionMerger(RegionStat* stats, int32_t regionCount, int32_t* parent)
+    : m_Stats(stats), m_Count(regionCount), m_Parent(parent),
+      m_Lists(size_t(std::max(regionCount, 0)) + 1) {}
+
+bool PxRegionMerger::BuildAdjacency(const int32_t* labels, size_t width, size_t height,
+                                    const MyMath& math, const PxTaskControl& control) {
+  const int W = static_cast<int>(width), H = static_cast<int>(height);
+  for (int y = 0; y < H; ++y) {
+    if (control.Cancelled()) return false;
+    control.Report(size_t(y), height);
+    for (int x = 0; x < W; ++x) {
+      const int index = y * W + x;
+      const int32_t label = labels[index];
+      if (label < 1 || label > m_Count) return false;
+      int left, right, up, down;
+      math.GetNeighbours4(x, y, index, W, H, &left, &right, &up, &down);
+      AddRegionNeighbours(label, left, right, up, down, labels);
+    }
+  }
+  return true;
+}
+
+void PxRegionMerger::AddRegionNeighbours(int32_t label, int left, int right, int up, int down,
+                                         const int32_t* labels) {
+  for (int q : {left, right, up, down}) {
+    if (q < 0) continue;
+    const int32_t other = labels[q];
+    if (other != label && other >= 1 && other <= m_Count) AddNeighbourId(label, other);
+  }
+}
+
+void PxRegionMerger::AddNeighbourId(int32_t region, int32_t id) { m_Lists[region].Insert(id); }
+
+int32_t PxRegionMerger::FindRootRegion(int32_t* parent, int32_t id) {
+  int32_t root = id;
+  while (parent[root] > 0) root = parent[root];
+  while (parent[id] > 0) {
+    const int32_t next = parent[id];
+    parent[id] = root;
+    id = next;
+  }
+  return root;
+}
+
+int32_t PxRegionMerger::FindNearestRegion(int32_t region) {
+  const RegionStat& c = m_Stats[region];
+  double best = 99999999;
+  int32_t nearest = -1;
+  for (int32_t id : m_Lists[region].Ids()) {
+    const int32_t r = FindRootRegion(id);
+    if (r == region) continue;
+    const RegionStat& s = m_Stats[r];
+    const float dl = s.L - c.L, du = s.u - c.u, dv = s.v - c.v;
+    const double d = double{dl} * dl + double{du} * du + double{dv} * dv;
+    if (best > d) {
+      best = d;
+      nearest = r;
+    }
+  }
+  return nearest;
+}
+
+void PxRegionMerger::MergeRegions(int32_t a, int32_t b) {
+  RegionStat& sa = m_Stats[a];
+  RegionStat& sb = m_Stats[b];
+  sb.merged = 1;
+  const double x = double(sa.count) / (double(sa.count) + double(sb.count));
+  sa.L = static_cast<float>(sa.L * x + sb.L * (1 - x));
+  sa.u = static_cast<float>(sa.u * x + sb.u * (1 - x));
+  sa.v = static_cast<float>(sa.v * x + sb.v * (1 - x));
+  sa.count += sb.count;
+  MergeAdjacency(a, b);
+  m_Parent[b] = a;
+}
+
+void PxRegionMerger::MergeAdjacency(int32_t a, int32_t b) {
+  // b's list is never read again once b is absorbed, so it moves rather than
+  // being copied; a's ids go behind it.
+  PxRegionIdList result = std::move(m_Lists[b]);
+  m_Lists[b].Clear();
+  for (int32_t id : m_Lists[a].Ids()) {
+    const int32_t r = FindRootRegion(id);
+    if (r == a || r == b) continue;
+    if (!result.Contains(id)) result.Append(id);
+  }
+  m_Lists[a] = std::move(result);
+}
+
+bool PxRegionMerger::MergeBelow(int64_t pixelLimit, const PxTaskControl& control) {
+  for (int32_t c = 1; c <= m_Count; ++c) {
+    if (c % kRegionsPerEscapeTest == 0) {
+      if (control.Cancelled()) return false;
+      control.Report(size_t(c), size_t(m_Count));
+    }
+    while (m_Stats[c].count < pixelLimit && !m_Stats[c].merged) {
+      const int32_t n = FindNearestRegion(c);
+      if (n == -1) break;
+      MergeRegions(c, n);
+    }
+  }
+  return true;
+}
+
+bool PxRegionMerger::MergeSmallRegions(RegionStat* stats, int32_t regionCount,
+                                       const int32_t* labels, size_t width, size_t height,
+                                       int minSize, int32_t* parent, const MyMath& math,
+                                       const PxTaskControl& control) {
+  PxRegionMerger merger(stats, regionCount, parent);
+  if (!merger.BuildAdjacency(labels, width, height, math, control.Part(0, 50))) return false;
+  const int64_t limit = int64_t{minSize} * minSize;
+  return merger.MergeBelow(limit, control.Part(50, 100));
+}

@@ -1,0 +1,13 @@
+#pragma once
+// Runs a per-row job over bands of rows on several threads. Only for work in
+// which every row is computed independently of the others, so that the result
+// is the same as in one pass from the first row to the last.
+
+#include <cstddef>
+#include <functional>
+
+// Calls band(first, last) for consecutive bands [first, last) covering
+// 0..rows. Bands run on up to the machine's core count of threads; small jobs
+// (rows * rowCost below a threshold) and failures to start a thread run on
+// the calling thread.
+void RunInRowBands(size_t rows, size_t rowCost, const std::function<void(size_t, size_t)>& band);
