@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+#include "chromela/doc/settings.h"
 #include "chromela/ui/uiservices.h"
 
 DialogTest::DialogTest() {
@@ -19,6 +20,26 @@ std::vector<QString> DialogTest::TakeMessages() {
   std::vector<QString> texts = ui.MessageTexts();
   ui.messages.clear();
   return texts;
+}
+
+SettingsDialogTest::SettingsDialogTest()
+    : m_saved{LabelSizeMax, LabelSizeMin, DefaultColourCount, DefaultMinRegionPixels, DefaultSmoothness},
+      m_savedColours{LabelColour, OutlineColour} {}
+
+SettingsDialogTest::~SettingsDialogTest() {
+  LabelSizeMax = m_saved[0];
+  LabelSizeMin = m_saved[1];
+  DefaultColourCount = m_saved[2];
+  DefaultMinRegionPixels = m_saved[3];
+  DefaultSmoothness = m_saved[4];
+  LabelColour = m_savedColours[0];
+  OutlineColour = m_savedColours[1];
+}
+
+void Paste(QLineEdit* edit, const QString& text) {
+  edit->setFocus();
+  edit->selectAll();
+  edit->insert(text);
 }
 
 void Retype(QLineEdit* edit, const QString& text) {

@@ -40,6 +40,17 @@ class DialogTest : public ::testing::Test {
   static void Show(QDialog& dlg);
 };
 
+// Keeps the settings of the program as they were before the test.
+class SettingsDialogTest : public DialogTest {
+ protected:
+  SettingsDialogTest();
+  ~SettingsDialogTest() override;
+
+ private:
+  int m_saved[5];
+  COLORREF m_savedColours[2];
+};
+
 template <class T>
 T* Control(const QWidget* dlg, const char* name) {
   T* c = dlg->findChild<T*>(QString::fromUtf8(name));
@@ -53,6 +64,8 @@ inline QLineEdit* Edit(const QWidget* dlg, int id) {
 
 // Replaces the edit's text by typing, key by key.
 void Retype(QLineEdit* edit, const QString& text);
+// Replaces the edit's text as pasting does, in one change.
+void Paste(QLineEdit* edit, const QString& text);
 
 // Puts the focus on OK and clicks it; true when the dialog closed with OK.
 bool PressOk(CDataDialog& dlg);

@@ -1,5 +1,7 @@
 #include "chromela/ui/dlgappendindexset.h"
 
+#include <QTest>
+
 #include "chromela/ui/dataexchange.h"
 #include "dialogtest.h"
 
@@ -60,6 +62,24 @@ TEST_F(DlgAppendIndexSetTest, AnyIntegerValueAndSizesOneTo1000) {
     EXPECT_EQ(d.m_nSize, c.resultSize);
   }
   EXPECT_TRUE(ui.messages.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DlgAppendIndexSetTest, EnterIsOkAndEscapeIsCancel) {
+  DlgAppendIndexSet dlg;
+  const int result = Run<DlgAppendIndexSet>(dlg, [&](DlgAppendIndexSet&) {
+    QLineEdit* size = Edit(&dlg, 1001);
+    Retype(size, "0");
+    QTest::keyClick(size, Qt::Key_Return);
+    EXPECT_TRUE(RefusedAt(dlg, size));
+    EXPECT_EQ(TakeMessages(), std::vector<QString>{IntRangeMessage(1, 1000)});
+    QTest::keyClick(size, Qt::Key_Escape);
+    EXPECT_FALSE(dlg.isVisible());
+  });
+  EXPECT_EQ(result, QDialog::Rejected);
 }
 
 }  // namespace
