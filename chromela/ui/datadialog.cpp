@@ -7,6 +7,7 @@
 
 #include "chromela/ui/dataexchange.h"
 #include "chromela/ui/uiservices.h"
+#include "controls/smartedit.h"
 
 CDataDialog::CDataDialog(int templateId, const QString& caption, QWidget* parent) : QDialog(parent) {
   SetItemName(this, "dialog", templateId);
@@ -58,6 +59,12 @@ void CDataDialog::AddOkCancel(QBoxLayout* layout, const QString& ok, const QStri
 void CDataDialog::WritePartner(QLineEdit* edit, const QString& text) {
   const QSignalBlocker quiet(edit);
   edit->setText(text);
+}
+
+void CDataDialog::LinkEdit(CSmartEdit* edit, int sliderId, int min, int max, int steps, int value) {
+  edit->LinkSlider(this, sliderId);
+  edit->SetRange(min, max, steps);
+  edit->SetValue(value);
 }
 
 void CDataDialog::SetItemName(QObject* o, const char* prefix, int id) {

@@ -10,6 +10,7 @@
 #include <QString>
 
 class CDataExchange;
+class CSmartEdit;
 class QBoxLayout;
 class QLineEdit;
 class QPushButton;
@@ -54,6 +55,9 @@ class CDataDialog : public QDialog {
   // Writes the partner of a paired edit without raising its change
   // handlers, so that the pair cannot ping-pong.
   static void WritePartner(QLineEdit* edit, const QString& text);
+  // Links a numeric edit to the dialog's slider of that id, gives it its
+  // range and shows the value (refused, and the text kept, outside the range).
+  void LinkEdit(CSmartEdit* edit, int sliderId, int min, int max, int steps, int value);
 
  private:
   static void SetItemName(QObject* o, const char* prefix, int id);

@@ -88,43 +88,29 @@ QString RealRangeMessage(double min, double max) {
              QString::fromStdString(FormatReal("%.6g", max)));
 }
 
-bool CDataExchange::Skip(QLineEdit* edit) {
-  if (m_bFailed || !edit) return true;
+template <class T, class Parse, class Show>
+void CDataExchange::Exchange(QLineEdit* edit, T& value, Parse parse, Show show, const QString& message) {
+  if (m_bFailed || !edit) return;
   m_pLastEdit = edit;
-  return false;
+  if (!m_bSaveAndValidate) {
+    edit->setText(show(value));
+  } else if (const std::optional<T> v = parse(edit->text())) {
+    value = *v;
+  } else {
+    Fail(edit, message);
+  }
 }
 
 void CDataExchange::Text(QLineEdit* edit, int& value) {
-  if (Skip(edit)) return;
-  if (!m_bSaveAndValidate) {
-    edit->setText(QString::number(value));
-  } else if (const std::optional<int> v = ParseDialogInt(edit->text())) {
-    value = *v;
-  } else {
-    Fail(edit, ParseIntMessage());
-  }
+  Exchange(edit, value, ParseDialogInt, [](int v) { return QString::number(v); }, ParseIntMessage());
 }
 
 void CDataExchange::Text(QLineEdit* edit, UINT& value) {
-  if (Skip(edit)) return;
-  if (!m_bSaveAndValidate) {
-    edit->setText(QString::number(value));
-  } else if (const std::optional<UINT> v = ParseDialogUInt(edit->text())) {
-    value = *v;
-  } else {
-    Fail(edit, ParseUIntMessage());
-  }
+  Exchange(edit, value, ParseDialogUInt, [](UINT v) { return QString::number(v); }, ParseUIntMessage());
 }
 
 void CDataExchange::Text(QLineEdit* edit, float& value) {
-  if (Skip(edit)) return;
-  if (!m_bSaveAndValidate) {
-    edit->setText(FormatDialogFloat(value));
-  } else if (const std::optional<float> v = ParseDialogFloat(edit->text())) {
-    value = *v;
-  } else {
-    Fail(edit, ParseRealMessage());
-  }
+  Exchange(edit, value, ParseDialogFloat, FormatDialogFloat, ParseRealMessage());
 }
 
 void CDataExchange::Check(QAbstractButton* box, BOOL& value) {

@@ -78,7 +78,9 @@ class CDataExchange {
   QLineEdit* LastEdit() const { return m_pLastEdit; }
 
  private:
-  bool Skip(QLineEdit* edit);
+  // Loading shows the value; saving takes the parsed text or fails with the message.
+  template <class T, class Parse, class Show>
+  void Exchange(QLineEdit* edit, T& value, Parse parse, Show show, const QString& message);
 
   bool m_bSaveAndValidate;
   bool m_bFailed = false;

@@ -53,12 +53,8 @@ void DlgCommonSet::OnInitDialog() {
   // Loaded before the links: a stored size that the exchange accepts but the
   // slider's range does not (a largest size of 2 to 4) opens as stored.
   UpdateData(false);
-  m_pSizeMinEdit->LinkSlider(this, 1021);
-  m_pSizeMinEdit->SetRange(1, 100, 1);
-  m_pSizeMinEdit->SetValue(LabelSizeMin);
-  m_pSizeMaxEdit->LinkSlider(this, 1022);
-  m_pSizeMaxEdit->SetRange(5, 100, 1);
-  m_pSizeMaxEdit->SetValue(LabelSizeMax);
+  LinkEdit(m_pSizeMinEdit, 1021, 1, 100, 1, LabelSizeMin);
+  LinkEdit(m_pSizeMaxEdit, 1022, 5, 100, 1, LabelSizeMax);
 }
 
 void DlgCommonSet::OnOK() {

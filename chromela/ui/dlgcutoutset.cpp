@@ -50,12 +50,8 @@ void DlgCutoutSet::DoDataExchange(CDataExchange& dx) {
 void DlgCutoutSet::OnInitDialog() {
   // The initial fields go in before the links, so they are not clamped.
   UpdateData(false);
-  m_pColourCountEdit->LinkSlider(this, 1019);
-  m_pColourCountEdit->SetRange(1, 255, 1);
-  m_pColourCountEdit->SetValue(DefaultColourCount);
-  m_pMinRegionEdit->LinkSlider(this, 1020);
-  m_pMinRegionEdit->SetRange(1, 1000, 1);
-  m_pMinRegionEdit->SetValue(DefaultMinRegionPixels);
+  LinkEdit(m_pColourCountEdit, 1019, 1, 255, 1, DefaultColourCount);
+  LinkEdit(m_pMinRegionEdit, 1020, 1, 1000, 1, DefaultMinRegionPixels);
 }
 
 void DlgCutoutSet::OnOK() {

@@ -91,19 +91,18 @@ void DlgImageSize::ShowSide(QLineEdit* edit, QLineEdit* printEdit, UINT pixels) 
 }
 
 void DlgImageSize::OnChangeWidth() {
-  const std::optional<UINT> width = ParseDialogUInt(m_pWidthEdit->text());
-  if (!width) return;
-  ShowSide(nullptr, m_pPrintWidthEdit, *width);
-  if (!m_pKeepRatio->isChecked()) return;
-  if (const std::optional<UINT> height = Proportion(*width, m_nRatioHeight, m_nRatioWidth))
-    ShowSide(m_pHeightEdit, m_pPrintHeightEdit, *height);
+  FollowSide(m_pWidthEdit, m_pPrintWidthEdit, m_pHeightEdit, m_pPrintHeightEdit, m_nRatioHeight, m_nRatioWidth);
 }
 
 void DlgImageSize::OnChangeHeight() {
-  const std::optional<UINT> height = ParseDialogUInt(m_pHeightEdit->text());
-  if (!height) return;
-  ShowSide(nullptr, m_pPrintHeightEdit, *height);
+  FollowSide(m_pHeightEdit, m_pPrintHeightEdit, m_pWidthEdit, m_pPrintWidthEdit, m_nRatioWidth, m_nRatioHeight);
+}
+
+void DlgImageSize::FollowSide(QLineEdit* edited, QLineEdit* editedPrint, QLineEdit* other, QLineEdit* otherPrint,
+                              uint64_t num, uint64_t den) {
+  const std::optional<UINT> side = ParseDialogUInt(edited->text());
+  if (!side) return;
+  ShowSide(nullptr, editedPrint, *side);
   if (!m_pKeepRatio->isChecked()) return;
-  if (const std::optional<UINT> width = Proportion(*height, m_nRatioWidth, m_nRatioHeight))
-    ShowSide(m_pWidthEdit, m_pPrintWidthEdit, *width);
+  if (const std::optional<UINT> follower = Proportion(*side, num, den)) ShowSide(other, otherPrint, *follower);
 }

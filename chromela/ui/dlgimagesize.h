@@ -31,6 +31,10 @@ class DlgImageSize : public CDataDialog {
  private:
   void OnChangeWidth();
   void OnChangeHeight();
+  // The edited side's print size follows it; with keep ratio the other side
+  // becomes side x num / den, and its print size follows too.
+  void FollowSide(QLineEdit* edited, QLineEdit* editedPrint, QLineEdit* other, QLineEdit* otherPrint,
+                  uint64_t num, uint64_t den);
   // Writes one side and its print size into their edits.
   static void ShowSide(QLineEdit* edit, QLineEdit* printEdit, UINT pixels);
 

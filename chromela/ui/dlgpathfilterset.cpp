@@ -30,9 +30,7 @@ void DlgPathFilterSet::DoDataExchange(CDataExchange& dx) {
 
 void DlgPathFilterSet::OnInitDialog() {
   UpdateData(false);
-  m_pSmoothnessEdit->LinkSlider(this, 1020);
-  m_pSmoothnessEdit->SetRange(1, 100, 2);
-  m_pSmoothnessEdit->SetValue(DefaultSmoothness);
+  LinkEdit(m_pSmoothnessEdit, 1020, 1, 100, 2, DefaultSmoothness);
 }
 
 void DlgPathFilterSet::OnOK() {

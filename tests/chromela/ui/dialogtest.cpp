@@ -36,6 +36,19 @@ SettingsDialogTest::~SettingsDialogTest() {
   OutlineColour = m_savedColours[1];
 }
 
+void DialogTest::ExpectRefused(CDataDialog& dlg, const std::vector<Refusal>& refusals) {
+  for (const Refusal& r : refusals) {
+    std::string typed;
+    for (const auto& [id, text] : r.typed) {
+      Retype(Edit(&dlg, id), QString::fromUtf8(text));
+      typed += std::to_string(id) + "=\"" + text + "\" ";
+    }
+    EXPECT_FALSE(PressOk(dlg)) << typed;
+    EXPECT_TRUE(RefusedAt(dlg, Edit(&dlg, r.failing))) << typed;
+    EXPECT_EQ(TakeMessages(), std::vector<QString>{r.message}) << typed;
+  }
+}
+
 void Paste(QLineEdit* edit, const QString& text) {
   edit->setFocus();
   edit->selectAll();

@@ -8,11 +8,20 @@
 #include <QPushButton>
 #include <QString>
 #include <functional>
+#include <utility>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "chromela/ui/datadialog.h"
 #include "chromela/ui/scripteduiservices.h"
 #include "uitest.h"
+
+// Texts typed into edits by control id, refused on OK at the failing edit with the message.
+struct Refusal {
+  std::vector<std::pair<int, const char*>> typed;
+  int failing;
+  QString message;
+};
 
 class DialogTest : public ::testing::Test {
  protected:
@@ -33,6 +42,10 @@ class DialogTest : public ::testing::Test {
 
   // The message texts shown so far, then forgets them.
   std::vector<QString> TakeMessages();
+
+  // Types each refusal's texts and presses OK: each must be refused with its
+  // one message, the focus back on its edit and the dialog still open.
+  void ExpectRefused(CDataDialog& dlg, const std::vector<Refusal>& refusals);
 
   ScriptedUiServices ui;
 

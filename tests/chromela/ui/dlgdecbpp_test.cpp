@@ -90,18 +90,13 @@ TEST_F(DlgDecBppTest, ALimitOutsideTwoTo256IsRefused) {
   DlgDecBpp dlg;
   Preset(dlg, {1, 8, 0, 1, 100});
   const int result = Run<DlgDecBpp>(dlg, [&](DlgDecBpp&) {
-    QLineEdit* limit = Edit(&dlg, 1000);
-    for (const char* typed : {"1", "257", "-3"}) {
-      Retype(limit, QString::fromUtf8(typed));
-      EXPECT_FALSE(PressOk(dlg)) << typed;
-      EXPECT_TRUE(RefusedAt(dlg, limit)) << typed;
-      EXPECT_EQ(TakeMessages(), std::vector<QString>{IntRangeMessage(2, 256)}) << typed;
-    }
-    Retype(limit, "many");
-    EXPECT_FALSE(PressOk(dlg));
-    EXPECT_TRUE(RefusedAt(dlg, limit));
-    EXPECT_EQ(TakeMessages(), std::vector<QString>{ParseIntMessage()});
-    Retype(limit, "2");
+    ExpectRefused(dlg, {
+        {{{1000, "1"}}, 1000, IntRangeMessage(2, 256)},
+        {{{1000, "257"}}, 1000, IntRangeMessage(2, 256)},
+        {{{1000, "-3"}}, 1000, IntRangeMessage(2, 256)},
+        {{{1000, "many"}}, 1000, ParseIntMessage()},
+    });
+    Retype(Edit(&dlg, 1000), "2");
     EXPECT_TRUE(PressOk(dlg));
   });
   EXPECT_EQ(result, QDialog::Accepted);

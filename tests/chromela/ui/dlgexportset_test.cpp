@@ -91,30 +91,18 @@ TEST_F(DlgExportSetTest, APresetHeightOfZeroIsNeverDividedBy) {
 }
 
 TEST_F(DlgExportSetTest, RefusedValuesKeepTheDialogOpenWithTheFocusOnTheField) {
-  struct Case {
-    const char* width;
-    const char* height;
-    int failing;
-    QString message;
-  } cases[] = {
-      {"abc", "600", 1001, ParseRealMessage()},
-      {"", "600", 1001, ParseRealMessage()},
-      {"0", "600", 1001, RealRangeMessage(1, 65535)},
-      {"0.5", "600", 1001, RealRangeMessage(1, 65535)},
-      {"800", "70000", 1002, RealRangeMessage(1, 65535)},
-      {"800", "1e9", 1002, RealRangeMessage(1, 65535)},
-      {"60000", "60000", 1001, PictureMemoryMessage()},
-  };
   dlg.SetParams(72, 800, 600);
   Run<DlgExportSet>(dlg, [&](DlgExportSet&) {
     KeepRatio()->click();
-    for (const Case& c : cases) {
-      Retype(Width(), QString::fromUtf8(c.width));
-      Retype(Height(), QString::fromUtf8(c.height));
-      EXPECT_FALSE(PressOk(dlg)) << c.width << " " << c.height;
-      EXPECT_TRUE(RefusedAt(dlg, Edit(&dlg, c.failing))) << c.width << " " << c.height;
-      EXPECT_EQ(TakeMessages(), std::vector<QString>{c.message}) << c.width << " " << c.height;
-    }
+    ExpectRefused(dlg, {
+        {{{1001, "abc"}, {1002, "600"}}, 1001, ParseRealMessage()},
+        {{{1001, ""}, {1002, "600"}}, 1001, ParseRealMessage()},
+        {{{1001, "0"}, {1002, "600"}}, 1001, RealRangeMessage(1, 65535)},
+        {{{1001, "0.5"}, {1002, "600"}}, 1001, RealRangeMessage(1, 65535)},
+        {{{1001, "800"}, {1002, "70000"}}, 1002, RealRangeMessage(1, 65535)},
+        {{{1001, "800"}, {1002, "1e9"}}, 1002, RealRangeMessage(1, 65535)},
+        {{{1001, "60000"}, {1002, "60000"}}, 1001, PictureMemoryMessage()},
+    });
     Retype(Width(), "640.9");
     Retype(Height(), "480");
     EXPECT_TRUE(PressOk(dlg));

@@ -87,32 +87,20 @@ TEST_F(DlgImageSizeTest, OkTakesTheNewSize) {
 }
 
 TEST_F(DlgImageSizeTest, RefusedSizesKeepTheDialogOpenWithTheFocusOnTheField) {
-  struct Case {
-    const char* width;
-    const char* height;
-    int failing;
-    QString message;
-  } cases[] = {
-      {"", "500", 1012, ParseUIntMessage()},
-      {"-5", "500", 1012, ParseUIntMessage()},
-      {"12.5", "500", 1012, ParseUIntMessage()},
-      {"0", "500", 1012, IntRangeMessage(1, 65535)},
-      {"65536", "500", 1012, IntRangeMessage(1, 65535)},
-      {"1000", "0", 1001, IntRangeMessage(1, 65535)},
-      {"1000", "99999999999", 1001, IntRangeMessage(1, 65535)},
-      {"65535", "1366", 1012, PictureMemoryMessage()},
-  };
   DlgImageSize dlg;
   dlg.SetSize(1000, 500);
   Run<DlgImageSize>(dlg, [&](DlgImageSize&) {
     Control<QCheckBox>(&dlg, "check1011")->click();
-    for (const Case& c : cases) {
-      Retype(Edit(&dlg, 1012), QString::fromUtf8(c.width));
-      Retype(Edit(&dlg, 1001), QString::fromUtf8(c.height));
-      EXPECT_FALSE(PressOk(dlg)) << c.width << " " << c.height;
-      EXPECT_TRUE(RefusedAt(dlg, Edit(&dlg, c.failing))) << c.width << " " << c.height;
-      EXPECT_EQ(TakeMessages(), std::vector<QString>{c.message}) << c.width << " " << c.height;
-    }
+    ExpectRefused(dlg, {
+        {{{1012, ""}, {1001, "500"}}, 1012, ParseUIntMessage()},
+        {{{1012, "-5"}, {1001, "500"}}, 1012, ParseUIntMessage()},
+        {{{1012, "12.5"}, {1001, "500"}}, 1012, ParseUIntMessage()},
+        {{{1012, "0"}, {1001, "500"}}, 1012, IntRangeMessage(1, 65535)},
+        {{{1012, "65536"}, {1001, "500"}}, 1012, IntRangeMessage(1, 65535)},
+        {{{1012, "1000"}, {1001, "0"}}, 1001, IntRangeMessage(1, 65535)},
+        {{{1012, "1000"}, {1001, "99999999999"}}, 1001, IntRangeMessage(1, 65535)},
+        {{{1012, "65535"}, {1001, "1366"}}, 1012, PictureMemoryMessage()},
+    });
     Retype(Edit(&dlg, 1001), "1365");
     EXPECT_TRUE(PressOk(dlg));
   });
