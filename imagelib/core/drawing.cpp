@@ -137,6 +137,7 @@ class SmoothSampler {
       else
         m_ColLinear.push_back(MakeLinear(pos, m_Src.width));
     }
+    if (m_Area) GroupColumns();
   }
 
   void SetRows(const std::vector<float>& dy) {
@@ -151,9 +152,25 @@ class SmoothSampler {
     }
   }
 
-  RGBQUAD At(size_t col, size_t row) const {
-    return m_Area ? Average(m_ColArea[col], m_RowArea[row])
-                  : Bilinear(m_ColLinear[col], m_RowLinear[row]);
+  // The colours of every column of one row.
+  void Row(size_t row, RGBQUAD* out) const {
+    if (!m_Area) {
+      for (size_t c = 0; c < m_ColLinear.size(); ++c)
+        out[c] = Bilinear(m_ColLinear[c], m_RowLinear[row]);
+      return;
+    }
+    constexpr size_t kLanes = 8;
+    const Span& sy = m_RowArea[row];
+    for (const Group& grp : m_Groups) {
+      const size_t n = grp.cols.size();
+      size_t i = 0;
+      RGBQUAD lanes[kLanes];
+      for (; i + kLanes <= n; i += kLanes) {
+        Average<kLanes>(&grp.cols[i], sy, lanes);
+        for (size_t l = 0; l < kLanes; ++l) out[grp.cols[i + l]] = lanes[l];
+      }
+      for (; i < n; ++i) Average<1>(&grp.cols[i], sy, &out[grp.cols[i]]);
+    }
   }
 
  private:
@@ -247,58 +264,134 @@ class SmoothSampler {
     return out;
   }
 
-  // The sums run in the order of GetAreaAverageColor (corners, bottom and
-  // top edges, left and right edges, interior rows): float sums depend on it.
-  RGBQUAD Average(const Span& sx, const Span& sy) const {
+  // The area average of N columns of one row whose areas span the same
+  // number of cells, lane by lane. Each lane adds exactly as
+  // GetAreaAverageColor does, in its order (corners, bottom and top edges,
+  // left and right edges, interior rows), since float sums depend on it;
+  // the lanes only let independent sums run side by side. Interior cells
+  // weigh 1, where a float addition rounds as the double one does. Without
+  // Clamp every cell of every lane lies inside the picture's columns.
+  template <size_t N, bool Indexed, bool Clamp>
+  void AverageLanes(const size_t* cols, const Span& sy, RGBQUAD* out) const {
     const LONG w = m_Src.width;
     const LONG h = m_Src.height;
-    // A corner cell the area does not meet gives the all-zero rectangle.
-    const bool bl = sx.v1 && sy.v1;
-    const bool tr = sx.v2 && sy.v2;
-    const float wBL = bl ? sx.w1 : 0.0f, hBL = bl ? sy.w1 : 0.0f;
-    const float wTR = tr ? sx.w2 : 0.0f, hTR = tr ? sy.w2 : 0.0f;
     const bool hasAlpha = m_Src.alpha != nullptr;
-    float r = 0, g = 0, b = 0, a = 0;
-    auto add = [&](LONG x, LONG y, float weight) {
-      const RGBQUAD c = m_Src.Colour(ClampCell(x, w), ClampCell(y, h));
-      AddWeighted(r, c.rgbRed, weight);
-      AddWeighted(g, c.rgbGreen, weight);
-      AddWeighted(b, c.rgbBlue, weight);
-      if (hasAlpha) AddWeighted(a, c.rgbReserved, weight);
+    LONG x1[N], x2[N];
+    double wBL[N], hBL[N], wTR[N], hTR[N];
+    float sum[4][N] = {};  // red, green, blue, alpha
+    for (size_t l = 0; l < N; ++l) {
+      const Span& sx = m_ColArea[cols[l]];
+      x1[l] = sx.c1;
+      x2[l] = sx.c2;
+      // A corner cell the area does not meet gives the all-zero rectangle.
+      const bool bl = sx.v1 && sy.v1;
+      const bool tr = sx.v2 && sy.v2;
+      wBL[l] = bl ? sx.w1 : 0.0f;
+      hBL[l] = bl ? sy.w1 : 0.0f;
+      wTR[l] = tr ? sx.w2 : 0.0f;
+      hTR[l] = tr ? sy.w2 : 0.0f;
+    }
+    struct Row {
+      const BYTE* pixels;
+      const BYTE* alpha;
     };
-    auto product = [](float p, float q) { return static_cast<float>(static_cast<double>(p) * q); };
-    add(sx.c1, sy.c1, product(wBL, hBL));
-    add(sx.c2, sy.c1, product(wTR, hBL));
-    add(sx.c1, sy.c2, product(wBL, hTR));
-    add(sx.c2, sy.c2, product(wTR, hTR));
-    for (LONG x = sx.c1 + 1; x < sx.c2; ++x) {
-      add(x, sy.c1, hBL);
-      add(x, sy.c2, hTR);
-    }
-    for (LONG y = sy.c1 + 1; y < sy.c2; ++y) {
-      add(sx.c1, y, wBL);
-      add(sx.c2, y, wTR);
-    }
-    for (LONG y = sy.c1 + 1; y < sy.c2; ++y) {
+    auto rowOf = [&](LONG y) {
       const LONG cy = ClampCell(y, h);
-      const BYTE* row = m_Src.Row(cy);
-      for (LONG x = sx.c1 + 1; x < sx.c2; ++x) {
-        const LONG cx = ClampCell(x, w);
-        const RGBQUAD c = m_Src.Plain(row, cx);
-        AddWeighted(r, c.rgbRed, 1.0f);
-        AddWeighted(g, c.rgbGreen, 1.0f);
-        AddWeighted(b, c.rgbBlue, 1.0f);
-        if (hasAlpha) AddWeighted(a, m_Src.Alpha(cx, cy), 1.0f);
+      return Row{m_Src.Row(cy), hasAlpha ? m_Src.alpha + size_t(cy) * size_t(w) : nullptr};
+    };
+    // Channel bytes of the cells (xs[l] + dx) of a row.
+    auto fetch = [&](const Row& row, const LONG* xs, LONG dx, BYTE (&v)[4][N]) {
+      for (size_t l = 0; l < N; ++l) {
+        const LONG x = Clamp ? ClampCell(int64_t{xs[l]} + dx, w) : xs[l] + dx;
+        if constexpr (Indexed) {
+          const RGBQUAD c = m_Src.palette[m_Src.Index(row.pixels, x)];
+          v[0][l] = c.rgbRed;
+          v[1][l] = c.rgbGreen;
+          v[2][l] = c.rgbBlue;
+        } else {
+          const BYTE* p = row.pixels + 3 * size_t(x);
+          v[0][l] = p[2];
+          v[1][l] = p[1];
+          v[2][l] = p[0];
+        }
+        v[3][l] = row.alpha ? row.alpha[x] : 0;
+      }
+    };
+    const size_t channels = hasAlpha ? 4 : 3;
+    auto add = [&](const LONG* xs, LONG dx, LONG y, const double* weight) {
+      BYTE v[4][N];
+      fetch(rowOf(y), xs, dx, v);
+      for (size_t k = 0; k < channels; ++k)
+        for (size_t l = 0; l < N; ++l)
+          sum[k][l] = static_cast<float>(sum[k][l] + static_cast<double>(v[k][l]) * weight[l]);
+    };
+    auto product = [](const double* p, const double* q, double* out) {
+      for (size_t l = 0; l < N; ++l) out[l] = static_cast<float>(p[l] * q[l]);
+    };
+    double corner[N];
+    product(wBL, hBL, corner);
+    add(x1, 0, sy.c1, corner);
+    product(wTR, hBL, corner);
+    add(x2, 0, sy.c1, corner);
+    product(wBL, hTR, corner);
+    add(x1, 0, sy.c2, corner);
+    product(wTR, hTR, corner);
+    add(x2, 0, sy.c2, corner);
+    const LONG cells = x2[0] - x1[0];
+    for (LONG i = 1; i < cells; ++i) {
+      add(x1, i, sy.c1, hBL);
+      add(x1, i, sy.c2, hTR);
+    }
+    for (LONG y = sy.c1 + 1; y < sy.c2; ++y) {
+      add(x1, 0, y, wBL);
+      add(x2, 0, y, wTR);
+    }
+    for (LONG y = sy.c1 + 1; y < sy.c2; ++y) {
+      const Row row = rowOf(y);
+      for (LONG i = 1; i < cells; ++i) {
+        BYTE v[4][N];
+        fetch(row, x1, i, v);
+        for (size_t k = 0; k < channels; ++k)
+          for (size_t l = 0; l < N; ++l) sum[k][l] += v[k][l];
       }
     }
-    const double total = static_cast<float>(static_cast<double>(sx.hi - sx.lo) *
-                                            static_cast<double>(sy.hi - sy.lo));
-    RGBQUAD out;
-    out.rgbRed = ClampToByte(r / total);
-    out.rgbGreen = ClampToByte(g / total);
-    out.rgbBlue = ClampToByte(b / total);
-    out.rgbReserved = hasAlpha ? ClampToByte(a / total) : 0;
-    return out;
+    for (size_t l = 0; l < N; ++l) {
+      const Span& sx = m_ColArea[cols[l]];
+      const double total = static_cast<float>(static_cast<double>(sx.hi - sx.lo) *
+                                              static_cast<double>(sy.hi - sy.lo));
+      out[l].rgbRed = ClampToByte(sum[0][l] / total);
+      out[l].rgbGreen = ClampToByte(sum[1][l] / total);
+      out[l].rgbBlue = ClampToByte(sum[2][l] / total);
+      out[l].rgbReserved = hasAlpha ? ClampToByte(sum[3][l] / total) : 0;
+    }
+  }
+
+  // The average of N columns, the cell reads checked only where a lane's
+  // cells reach past the picture's edge columns.
+  template <size_t N>
+  void Average(const size_t* cols, const Span& sy, RGBQUAD* out) const {
+    bool inside = true;
+    for (size_t l = 0; l < N; ++l) {
+      const Span& sx = m_ColArea[cols[l]];
+      inside = inside && sx.c1 >= 0 && sx.c2 < m_Src.width;
+    }
+    if (m_Src.indexed)
+      inside ? AverageLanes<N, true, false>(cols, sy, out) : AverageLanes<N, true, true>(cols, sy, out);
+    else
+      inside ? AverageLanes<N, false, false>(cols, sy, out) : AverageLanes<N, false, true>(cols, sy, out);
+  }
+
+  // Columns grouped by how many cells their areas span, so that lanes of
+  // one group share the loop structure.
+  void GroupColumns() {
+    m_Groups.clear();
+    for (size_t c = 0; c < m_ColArea.size(); ++c) {
+      const LONG cells = m_ColArea[c].c2 - m_ColArea[c].c1;
+      auto it = std::find_if(m_Groups.begin(), m_Groups.end(),
+                             [&](const Group& grp) { return grp.cells == cells; });
+      if (it == m_Groups.end()) it = m_Groups.insert(m_Groups.end(), Group{cells, {}});
+      it->cols.push_back(c);
+    }
   }
 
   const PxImage& m_Img;
@@ -308,6 +401,11 @@ class SmoothSampler {
   bool m_Area;
   std::vector<Linear> m_ColLinear, m_RowLinear;
   std::vector<Span> m_ColArea, m_RowArea;
+  struct Group {
+    LONG cells;
+    std::vector<size_t> cols;
+  };
+  std::vector<Group> m_Groups;
 };
 
 // Runs rows(first, last) over 0..count-1 in bands on a few threads when the
@@ -508,10 +606,6 @@ LONG PxImage::Draw(PxCanvas* canvas, LONG x, LONG y, LONG cx, LONG cy, const REC
     sampler.SetColumns(dx);
     sampler.SetRows(dy);
   }
-  // The colour a scaled or natural-size destination pixel shows.
-  auto colourAt = [&](size_t c, size_t r, const BYTE* srcRow) {
-    return sampled ? sampler.At(c, r) : src.Plain(srcRow, sx[c]);
-  };
 
   const POINT origin = canvas->GetOrigin();
   BYTE* const firstRow = canvas->GetRow(static_cast<LONG>(int64_t{rows.first} - origin.y)) +
@@ -524,10 +618,14 @@ LONG PxImage::Draw(PxCanvas* canvas, LONG x, LONG y, LONG cx, LONG cy, const REC
   const bool paletteAlpha = m_Info.PaletteAlpha;
 
   auto paintRows = [&](LONG first, LONG last) {
+    std::vector<RGBQUAD> smoothRow(sampled ? pw : 0);
     for (LONG r = first; r < last; ++r) {
       BYTE* d = firstRow + size_t(r) * stride;
       const LONG srow = sy[size_t(r)];
       const BYTE* s = src.Row(srow);
+      if (sampled) sampler.Row(size_t(r), smoothRow.data());
+      // The colour a scaled or natural-size destination pixel shows.
+      auto colourAt = [&](size_t c) { return sampled ? smoothRow[c] : src.Plain(s, sx[c]); };
       if (!blending) {
         if (!sampled && !src.indexed) {
           for (size_t c = 0; c < pw; ++c, d += 4) {
@@ -538,14 +636,14 @@ LONG PxImage::Draw(PxCanvas* canvas, LONG x, LONG y, LONG cx, LONG cy, const REC
             d[3] = 255;
           }
         } else {
-          for (size_t c = 0; c < pw; ++c, d += 4) PutPixel(d, colourAt(c, size_t(r), s));
+          for (size_t c = 0; c < pw; ++c, d += 4) PutPixel(d, colourAt(c));
         }
         continue;
       }
       for (size_t c = 0; c < pw; ++c, d += 4) {
         unsigned a = alpha ? src.Alpha(sx[c], srow) : 255;
         a = (a * unsigned(alphaScale)) >> 8;
-        RGBQUAD colour = colourAt(c, size_t(r), s);
+        RGBQUAD colour = colourAt(c);
         if (src.indexed) {
           const BYTE ci = src.Index(s, sx[c]);
           // The entry's own alpha, also when the colour is a smooth sample

@@ -210,6 +210,10 @@ TEST(PxImageDraw, ScaledPathsFollowTheDrawingRules) {
       {"transparent index with alpha", 8, 16, 12, 0, 0, 7, 5, true, true, 5, false},
       {"palette alpha, nearest", 8, 14, 10, 0, 0, 21, 15, false, false, -1, true},
       {"palette alpha, smooth", 8, 14, 10, 0, 0, 21, 15, true, false, -1, true},
+      {"shrunk a lot", 24, 200, 150, 5, 5, 3, 2, true, false, -1, false},
+      {"barely shrunk", 24, 47, 37, 0, 0, 46, 35, true, false, -1, false},
+      {"barely shrunk, 8 bits with alpha", 8, 47, 37, 1, 0, 45, 36, true, true, -1, false},
+      {"shrunk in x only, bilinear", 4, 40, 10, 0, 0, 20, 30, true, false, -1, false},
   };
   uint32_t seed = 1;
   for (const Case& k : cases) {
