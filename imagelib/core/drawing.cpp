@@ -251,7 +251,7 @@ class SmoothSampler {
       return Row{m_Src.Row(cy), hasAlpha ? m_Src.alpha + size_t(cy) * size_t(w) : nullptr};
     };
     // Channel bytes of the cells (xs[l] + dx) of a row.
-    auto fetch = [&](const Row& row, const LONG* xs, LONG dx, BYTE(&v)[4][N]) {
+    auto fetch = [&](const Row& row, const LONG* xs, LONG dx, double (&v)[4][N]) {
       for (size_t l = 0; l < N; ++l) {
         const LONG x = Clamp ? ClampCell(int64_t{xs[l]} + dx, w) : xs[l] + dx;
         if constexpr (Indexed) {
@@ -269,12 +269,13 @@ class SmoothSampler {
       }
     };
     const size_t channels = hasAlpha ? 4 : 3;
+    // A cell of weight 0 in every lane changes no sum (they are never -0).
     auto add = [&](const LONG* xs, LONG dx, LONG y, const double* weight) {
-      BYTE v[4][N];
+      if (std::all_of(weight, weight + N, [](double wt) { return wt == 0; })) return;
+      double v[4][N];
       fetch(rowOf(y), xs, dx, v);
       for (size_t k = 0; k < channels; ++k)
-        for (size_t l = 0; l < N; ++l)
-          sum[k][l] = static_cast<float>(sum[k][l] + static_cast<double>(v[k][l]) * weight[l]);
+        for (size_t l = 0; l < N; ++l) sum[k][l] = static_cast<float>(sum[k][l] + v[k][l] * weight[l]);
     };
     auto product = [](const double* p, const double* q, double* out) {
       for (size_t l = 0; l < N; ++l) out[l] = static_cast<float>(p[l] * q[l]);
@@ -300,10 +301,10 @@ class SmoothSampler {
     for (LONG y = sy.c1 + 1; y < sy.c2; ++y) {
       const Row row = rowOf(y);
       for (LONG i = 1; i < cells; ++i) {
-        BYTE v[4][N];
+        double v[4][N];
         fetch(row, x1, i, v);
         for (size_t k = 0; k < channels; ++k)
-          for (size_t l = 0; l < N; ++l) sum[k][l] += v[k][l];
+          for (size_t l = 0; l < N; ++l) sum[k][l] += static_cast<float>(v[k][l]);
       }
     }
     for (size_t l = 0; l < N; ++l) {
