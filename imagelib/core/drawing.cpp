@@ -363,11 +363,13 @@ class SmoothSampler {
 };
 
 // Runs rows(first, last) over 0..count-1 in bands on a few threads when the
-// work is large. Each row is computed on its own, so the split never changes
-// a pixel; a thread that cannot be started leaves its band to this one.
+// work is large (a unit of work is about one plainly copied pixel; a band
+// is worth a thread from about a millisecond of it). Each row is computed
+// on its own, so the split never changes a pixel; a thread that cannot be
+// started leaves its band to this one.
 template <class Rows>
 void ForRowBands(LONG count, uint64_t work, Rows rows) {
-  constexpr uint64_t kWorkPerThread = uint64_t{1} << 18;
+  constexpr uint64_t kWorkPerThread = uint64_t{1} << 20;
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const uint64_t wanted = std::min<uint64_t>({cores, 8, work / kWorkPerThread, uint64_t(count)});
   if (wanted <= 1) {
@@ -621,7 +623,8 @@ LONG PxImage::Draw(PxCanvas* canvas, LONG x, LONG y, LONG cx, LONG cy, const REC
     }
   };
   // Rough cost of a row: the cells an area average reads, else a few.
-  const uint64_t perPixel = sampled ? uint64_t(std::max(1.0f, fx) * std::max(1.0f, fy)) + 8 : 1;
+  const uint64_t perPixel =
+      sampled ? uint64_t(std::max(1.0f, fx) * std::max(1.0f, fy)) + 8 : (blending ? 3 : 1);
   ForRowBands(static_cast<LONG>(ph), uint64_t(pw) * ph * perPixel, paintRows);
   return 1;
 }

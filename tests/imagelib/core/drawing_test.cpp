@@ -246,7 +246,7 @@ TEST(PxImageDraw, LargeDrawsMatchTheRulesOnEveryRow) {
   struct Case {
     LONG w, h, cx, cy;
   };
-  for (const Case k : {Case{90, 60, 610, 410}, Case{900, 600, 300, 200}}) {
+  for (const Case k : {Case{90, 60, 610, 410}, Case{1200, 900, 400, 300}}) {
     const PxImage img = RandomPicture(k.w, k.h, 24, 99);
     PxCanvas canvas(k.cx, k.cy);
     const std::vector<RGBQUAD> want =
