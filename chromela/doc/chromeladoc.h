@@ -25,9 +25,11 @@
 
 #include "chromela/doc/appendindex.h"
 #include "chromela/doc/cmdui.h"
+#include "chromela/doc/docexport.h"
 #include "chromela/doc/docobserver.h"
 #include "imagelib/core/pximage.h"
 #include "imagelib/regions/mymath.h"
+#include "imagelib/regions/pxarea.h"
 #include "imagelib/regions/regionmerge.h"
 #include "platform/pxtypes.h"
 
@@ -152,6 +154,25 @@ class CChromelaDoc {
   void GenerateDrawing();
   // Renders the sheet into target at width x height.
   bool RenderSheetToImage(PxImage* target, bool omitNumbers, int width, int height);
+  // Thinning step for an outline segment of n points: every step-th point is
+  // drawn (and the last). Brings the keep percentage back into 1..100 (0
+  // becomes 30) and keeps the corrected value.
+  int GetPathSampleStep(int n);
+
+  // The outline sheet as an SVG document: one path per outline segment, one
+  // text per region number and hand label, in source-picture pixels with
+  // the rows flipped. Reads the regions, hand labels and settings without
+  // locks: never while a worker runs.
+  ExportResult WriteSvg(const std::string& path);
+  // Path data of one outline segment ("M x y " and then "Q"/"L" pieces) for
+  // a sheet of the given height; the segment is emptied.
+  std::string BuildSvgPath(PxEdgeChain& segment, int height);
+
+  // The colour-usage report: the template filled with one table row per
+  // palette colour the regions use (number, swatch, colour code, share),
+  // saved to path. Failed for a picture without used colours, a template
+  // that cannot be read, or a failed save. Never while a worker runs.
+  ExportResult ExportColourReport(const std::string& templatePath, const std::string& path);
 
   // Undo and redo of the effect picture.
   void PushUndo();
