@@ -158,6 +158,9 @@ class CChromelaDoc {
   // drawn (and the last). Brings the keep percentage back into 1..100 (0
   // becomes 30) and keeps the corrected value.
   int GetPathSampleStep(int n);
+  // The sheet at the output size with or without numbers, saved in the
+  // image type. Failed when it cannot be rendered or saved.
+  ExportResult ExportSheetImage(const std::string& path, DWORD type, bool omitNumbers);
 
   // The outline sheet as an SVG document: one path per outline segment, one
   // text per region number and hand label, in source-picture pixels with
