@@ -26,10 +26,12 @@
 
 #include "chromela/doc/appendindex.h"
 #include "chromela/doc/cmdui.h"
+#include "chromela/doc/docexport.h"
 #include "chromela/doc/docobserver.h"
 #include "chromela/doc/sheetdisplaylist.h"
 #include "imagelib/core/pximage.h"
 #include "imagelib/regions/mymath.h"
+#include "imagelib/regions/pxarea.h"
 #include "imagelib/regions/regionmerge.h"
 #include "platform/pxtypes.h"
 
@@ -171,18 +173,32 @@ class CChromelaDoc {
   // size.
   bool RenderSheetToImage(PxImage* target, bool omitNumbers, int width, int height);
   // Renders the sheet at the output size and saves it in a raster type.
-  // False, with the reason in `error` when given, when nothing could be
-  // rendered or the save failed.
-  bool ExportSheetImage(const std::string& path, DWORD type, bool omitNumbers,
-                        std::string* error = nullptr);
+  // Failed when it cannot be rendered or saved.
+  ExportResult ExportSheetImage(const std::string& path, DWORD type, bool omitNumbers);
   // Thinning step for an outline segment of n points: keep percentage k of
-  // n points, at least 2 apart when that keeps 2 or fewer.
+  // n points, at least 2 apart when that keeps 2 or fewer. Only reads k.
   int GetPathSampleStep(int n) const;
   // The points at positions that are multiples of step, and the last one.
   static void ThinSegment(std::span<const POINT> segment, int step, std::vector<POINT>& kept);
   // The keep percentage as the sheet uses it: 0 means 30, above 100 is 100.
   static int KeepPercentInRange(int percent);
+  // Stores the keep percentage put in range; every setter goes through it.
   void SetKeepPercent(int percent);
+
+  // The outline sheet as an SVG document: one path per outline segment, one
+  // text per region number and hand label, in source-picture pixels with
+  // the rows flipped. Reads the regions, hand labels and settings without
+  // locks: never while a worker runs.
+  ExportResult WriteSvg(const std::string& path);
+  // Path data of one outline segment ("M x y " and then "Q"/"L" pieces) for
+  // a sheet of the given height; the segment is emptied.
+  std::string BuildSvgPath(PxEdgeChain& segment, int height);
+
+  // The colour-usage report: the template filled with one table row per
+  // palette colour the regions use (number, swatch, colour code, share),
+  // saved to path. Failed for a picture without used colours, a template
+  // that cannot be read, or a failed save. Never while a worker runs.
+  ExportResult ExportColourReport(const std::string& templatePath, const std::string& path);
 
   // Undo and redo of the effect picture.
   void PushUndo();

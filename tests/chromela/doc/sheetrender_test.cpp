@@ -77,27 +77,28 @@ TEST_F(SheetRender, RefusalsDestroyTheTargetAndSayWhy) {
   EXPECT_EQ(rasteriser.calls, 0);
 }
 
-TEST_F(SheetRender, ExportWritesTheOutputSizeOrSaysWhyNot) {
+TEST_F(SheetRender, ExportWritesTheOutputSizeOrFails) {
   const std::filesystem::path dir = testing::TempDir();
   const std::string path = (dir / "chromela_sheet_export.bmp").string();
   std::filesystem::remove(path);
-  std::string error;
-  EXPECT_FALSE(doc.ExportSheetImage(path, PX_TYPE_BMP, false, &error)) << "no source picture";
+  EXPECT_EQ(doc.ExportSheetImage(path, PX_TYPE_BMP, false), ExportResult::NothingToExport);
   EXPECT_FALSE(std::filesystem::exists(path));
 
   doctest::Import(doc, doctest::GreyPicture(8, 6, 10));
   doc.m_nOutWidth = 16;
   doc.m_nOutHeight = 12;
-  ASSERT_TRUE(doc.ExportSheetImage(path, PX_TYPE_BMP, false, &error)) << error;
+  ASSERT_EQ(doc.ExportSheetImage(path, PX_TYPE_BMP, false), ExportResult::Written);
   PxImage written(path.c_str(), PX_TYPE_BMP);
   EXPECT_EQ(written.GetWidth(), 16u);
   EXPECT_EQ(written.GetHeight(), 12u);
   std::filesystem::remove(path);
 
-  error.clear();
-  EXPECT_FALSE(doc.ExportSheetImage((dir / "no such folder" / "x.bmp").string(), PX_TYPE_BMP,
-                                    false, &error));
-  EXPECT_FALSE(error.empty()) << "a failed save is reported";
+  // A save that fails, and a sheet that cannot be rendered.
+  EXPECT_EQ(doc.ExportSheetImage((dir / "no such folder" / "x.bmp").string(), PX_TYPE_BMP, false),
+            ExportResult::Failed);
+  doc.m_nOutWidth = 0;
+  EXPECT_EQ(doc.ExportSheetImage(path, PX_TYPE_BMP, false), ExportResult::Failed);
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST_F(SheetRender, GenerateDrawingFillsTheSheetAtTheOutputSize) {
