@@ -200,6 +200,49 @@ class CChromelaDoc {
   // that cannot be read, or a failed save. Never while a worker runs.
   ExportResult ExportColourReport(const std::string& templatePath, const std::string& path);
 
+  // Processing commands. Those returning bool give true when they handed
+  // an operation to the worker; a failed precondition, or an operation that
+  // is already running, changes nothing. The dialogs are the caller's: the
+  // Start* members take what their dialog confirmed.
+
+  // Smoothing, sharpening, blur and edge detection: no precondition.
+  bool OnSmooth();
+  bool OnSharpen();
+  bool OnBlur();
+  bool OnDetectEdges();
+  // Need a valid source picture; push an undo snapshot before the hand-off.
+  bool OnBrightnessUp();
+  bool OnBrightnessDown();
+  bool OnContrastUp();
+  bool OnContrastDown();
+  bool OnRotateLeft();
+  bool OnRotateRight();
+  // Resize of a valid source picture; the output size follows the target.
+  bool StartResize(int width, int height);
+  // Colour reduction of the source picture with the dialog's five values.
+  bool StartColourReduction(BYTE bpp, BYTE paletteMethod, BYTE errorDiffusion, BYTE limitColours,
+                            int maxColours);
+  // Colour separation: keeps the values, copies the source picture into the
+  // effect picture, hands off.
+  bool StartSeparation(int colourCount, int minRegion, int edgeFidelity);
+  // Generate drawing is refused while the effect picture is not the source
+  // picture's size (the source alone was rotated or resized since).
+  bool EffectFitsSource() const;
+  // Keeps the keep percentage; extracts the outlines again on the worker
+  // when asked, else only redraws the live sheet.
+  bool StartGenerateDrawing(int keepPercent, bool extractAgain);
+  bool HasSourceImage() const { return m_pSourceImage != nullptr; }
+  bool HasValidSourceImage() const { return m_pSourceImage && m_pSourceImage->IsValid(); }
+
+  // Zoom steps between 0.0625 and 16; pane 2 shows the new zoom and the
+  // views get HINT_IMAGE_CHANGED. At either end nothing happens.
+  void OnZoomIn();
+  void OnZoomOut();
+  void OnZoomActualSize();
+  // The zoom after one step; the value itself at the end of the range.
+  static float NextZoomIn(float zoom);
+  static float NextZoomOut(float zoom);
+
   // Undo and redo of the effect picture.
   void PushUndo();
   void OnEditUndo();
@@ -240,6 +283,8 @@ class CChromelaDoc {
 
  private:
   static int64_t CounterFrequency();
+  // Pushes an undo snapshot and hands off, for a valid source picture.
+  bool StartWithUndo(int command);
   void WorkerThreadProc(int command, uint64_t generation);
   void ProgressThreadProc(int command, uint64_t generation);
   // 100 %, the closing pause, idle, finished; nothing after a reset.

@@ -14,3 +14,6 @@ std::string StatusFormatText(DWORD type);
 std::string StatusTimeText(float seconds);
 // "%d %%".
 std::string StatusProgressText(int percent);
+// "%4.0f %%" and "%4.1f %%" of zoom x 100: after zooming in, after zooming out.
+std::string StatusZoomInText(float zoom);
+std::string StatusZoomOutText(float zoom);
