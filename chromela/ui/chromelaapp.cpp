@@ -14,6 +14,7 @@
 #include "chromela/ui/chromelaview.h"
 #include "chromela/ui/commandids.h"
 #include "chromela/ui/mainframe.h"
+#include "chromela/ui/sheetpainter.h"
 #include "chromela/ui/uiservices.h"
 
 // The resources sit in a static library: nothing else would pull them in.
@@ -54,6 +55,8 @@ bool CChromelaApp::InitInstance(const QStringList& arguments) {
     m_recentFiles.ReadList(profile);
   }
 
+  // The document draws its outline sheet through Qt.
+  SetSheetRasteriser(&QtSheetRasteriser::Instance());
   m_pDocument = std::make_unique<CChromelaDoc>();
   m_docCommands.RegisterCommands();
   m_pMainFrame = std::make_unique<CMainFrame>(*this);

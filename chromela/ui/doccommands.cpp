@@ -18,6 +18,7 @@ void CDocCommands::RegisterCommands() {
   m_target.OnUpdate(ID_EDIT_REDO, [doc](CCmdUI& ui) { doc->OnUpdateEditRedo(ui); });
   m_target.OnCommand(ID_EXPORT_DRAWING, [this] { OnExportDrawing(); });
   m_target.OnCommand(ID_EXPORT_COLOUR_REPORT, [this] { OnExportColourReport(); });
+  RegisterProcessingCommands();
 }
 
 // The import and project commands bring the file in; until they are here

@@ -161,14 +161,14 @@ TEST_F(MainFrameTest, RoutingAsksViewDocumentFrameApplicationInTurn) {
 }
 
 TEST_F(MainFrameTest, UnhandledCommandsAreDisabledAndDoNothing) {
-  // Nothing handles smoothing yet.
-  EXPECT_FALSE(Action(ID_SMOOTH)->isEnabled());
-  EXPECT_FALSE(Frame().OnCommand(ID_SMOOTH));
-  Record(ID_SMOOTH);
+  // Nothing handles the custom colours yet.
+  EXPECT_FALSE(Action(ID_CUSTOM_COLOURS)->isEnabled());
+  EXPECT_FALSE(Frame().OnCommand(ID_CUSTOM_COLOURS));
+  Record(ID_CUSTOM_COLOURS);
   Frame().UpdateCommandUI();
-  EXPECT_TRUE(Action(ID_SMOOTH)->isEnabled());
-  Action(ID_SMOOTH)->trigger();
-  EXPECT_EQ(ran, std::vector<int>{ID_SMOOTH});
+  EXPECT_TRUE(Action(ID_CUSTOM_COLOURS)->isEnabled());
+  Action(ID_CUSTOM_COLOURS)->trigger();
+  EXPECT_EQ(ran, std::vector<int>{ID_CUSTOM_COLOURS});
 }
 
 TEST_F(MainFrameTest, UpdateHandlersSetEnabledCheckAndText) {
