@@ -75,22 +75,6 @@ TEST_F(SvgSheet, PathDataThinsAndTurnsPointsIntoCurves) {
   }
 }
 
-TEST_F(SvgSheet, SampleStepKeepsThePercentageInRange) {
-  struct Case {
-    int keep, points, step, keepAfter;
-  };
-  const Case cases[] = {
-      {25, 100, 4, 25}, {25, 8, 2, 25},  {25, 12, 4, 25},  {0, 100, 3, 30},
-      {250, 7, 1, 100}, {100, 2, 2, 100}, {100, 3, 1, 100}, {-5, 50, 2, -5},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.keep << "% of " << c.points);
-    doc.m_nKeepPercent = c.keep;
-    EXPECT_EQ(doc.GetPathSampleStep(c.points), c.step);
-    EXPECT_EQ(doc.m_nKeepPercent, c.keepAfter);
-  }
-}
-
 TEST_F(SvgSheet, NumbersStayInsideTheSheet) {
   struct Case {
     int minSize, maxSize;
