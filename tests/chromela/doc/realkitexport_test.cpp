@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -81,6 +83,28 @@ TEST(RealKitExports, CoffeeSheetAndReportAgreeWithTheRegions) {
   }
   EXPECT_EQ(paths, segments);
   EXPECT_EQ(texts, size_t(count));
+
+  // An independent SVG renderer draws it at its size: the blue frame, and
+  // outlines and numbers in the outline colour on white.
+  if (std::filesystem::exists("/usr/bin/rsvg-convert")) {
+    const std::string png = dir.File("coffee sheet.png");
+    const std::string command =
+        "/usr/bin/rsvg-convert --background-color=white -o '" + png + "' '" + svgPath + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    PxImage drawn;
+    ASSERT_TRUE(drawn.Load(png.c_str(), PX_TYPE_PNG)) << drawn.GetLastError();
+    ASSERT_EQ(drawn.GetWidth(), 300u);
+    ASSERT_EQ(drawn.GetHeight(), 200u);
+    int blue = 0, grey = 0;
+    for (LONG y = 0; y < 200; ++y)
+      for (LONG x = 0; x < 300; ++x) {
+        const RGBQUAD c = drawn.GetPixelColor(x, y);
+        if (c.rgbBlue > c.rgbRed + 60) ++blue;
+        else if (c.rgbRed < 240 && std::abs(int(c.rgbRed) - c.rgbGreen) < 30) ++grey;
+      }
+    EXPECT_GE(blue, 2 * (300 + 200) - 8) << "the frame";
+    EXPECT_GT(grey, 2000) << "outlines and numbers";
+  }
 
   const std::string reportPath = dir.File("coffee report.doc");
   ASSERT_EQ(doc.ExportColourReport(testsupport::SourceDir() + "/report/01.xml", reportPath),
