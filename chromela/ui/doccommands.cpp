@@ -18,6 +18,8 @@ void CDocCommands::RegisterCommands() {
   m_target.OnCommand(ID_EDIT_REDO, [doc] { doc->OnEditRedo(); });
   m_target.OnUpdate(ID_EDIT_REDO, [doc](CCmdUI& ui) { doc->OnUpdateEditRedo(ui); });
   RegisterPaletteCommands(m_target, m_app);
+  m_target.OnCommand(ID_EXPORT_DRAWING, [this] { OnExportDrawing(); });
+  m_target.OnCommand(ID_EXPORT_COLOUR_REPORT, [this] { OnExportColourReport(); });
 }
 
 // The import and project commands bring the file in; until they are here
