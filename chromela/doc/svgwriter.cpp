@@ -65,8 +65,8 @@ SvgTextPlace PlaceSvgHandLabel(const AppendIndex& label, int width, int height) 
 }
 
 std::string CChromelaDoc::BuildSvgPath(PxEdgeChain& segment, int height) {
-  const size_t n = segment.size();
-  const size_t step = size_t(GetPathSampleStep(int(std::min<size_t>(n, INT32_MAX))));
+  const int n = int(std::min<size_t>(segment.size(), INT32_MAX));
+  const size_t step = size_t(GetPathSampleStep(n));
   PxEdgeChain kept;
   ThinSegment(segment, int(step), kept);
   segment.clear();

@@ -40,10 +40,13 @@ void CDocCommands::OnExportDrawing() {
   int type = -1;
   if (!ShowImageFileDialog(path, OFN_OVERWRITEPROMPT, false, &type)) return;
   CChromelaDoc* doc = Document();
-  if (type == kSvgImageType)
+  if (type == kSvgImageType) {
     ReportExport(doc->WriteSvg(LocalPath(path)));
-  else
-    ReportExport(doc->ExportSheetImage(LocalPath(path), DWORD(type), false));
+    return;
+  }
+  const PxImage* source = doc->GetSourceImage();
+  if (!source || !source->IsValid()) return;
+  if (!doc->ExportSheetImage(LocalPath(path), DWORD(type), false)) ReportExport(ExportResult::Failed);
 }
 
 QString CDocCommands::ColourReportTemplate(const QString& programDir, const QString& dataDir) {
