@@ -173,8 +173,10 @@ class CChromelaDoc {
   // size.
   bool RenderSheetToImage(PxImage* target, bool omitNumbers, int width, int height);
   // Renders the sheet at the output size and saves it in a raster type.
-  // Failed when it cannot be rendered or saved.
-  ExportResult ExportSheetImage(const std::string& path, DWORD type, bool omitNumbers);
+  // False, with the reason in `error` when given, when nothing could be
+  // rendered or the save failed.
+  bool ExportSheetImage(const std::string& path, DWORD type, bool omitNumbers,
+                        std::string* error = nullptr);
   // Thinning step for an outline segment of n points: keep percentage k of
   // n points, at least 2 apart when that keeps 2 or fewer. Only reads k.
   int GetPathSampleStep(int n) const;
@@ -182,7 +184,8 @@ class CChromelaDoc {
   static void ThinSegment(std::span<const POINT> segment, int step, std::vector<POINT>& kept);
   // The keep percentage as the sheet uses it: 0 means 30, above 100 is 100.
   static int KeepPercentInRange(int percent);
-  // Stores the keep percentage put in range; every setter goes through it.
+  // Stores the keep percentage put in range, as its setters (the outline
+  // dialog, a project load) must.
   void SetKeepPercent(int percent);
 
   // The outline sheet as an SVG document: one path per outline segment, one

@@ -49,9 +49,11 @@ bool CChromelaDoc::RenderSheetToImage(PxImage* target, bool omitNumbers, int wid
   return rasteriser->Rasterise(list, width, height, *target);
 }
 
-ExportResult CChromelaDoc::ExportSheetImage(const std::string& path, DWORD type, bool omitNumbers) {
-  if (!m_pSourceImage || !m_pSourceImage->IsValid()) return ExportResult::NothingToExport;
+bool CChromelaDoc::ExportSheetImage(const std::string& path, DWORD type, bool omitNumbers,
+                                    std::string* error) {
   PxImage sheet;
-  if (!RenderSheetToImage(&sheet, omitNumbers, m_nOutWidth, m_nOutHeight)) return ExportResult::Failed;
-  return sheet.Save(path.c_str(), type) ? ExportResult::Written : ExportResult::Failed;
+  bool ok = RenderSheetToImage(&sheet, omitNumbers, m_nOutWidth, m_nOutHeight);
+  if (ok) ok = sheet.Save(path.c_str(), type);
+  if (!ok && error) *error = sheet.GetLastError();
+  return ok;
 }

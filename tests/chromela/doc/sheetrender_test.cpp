@@ -77,27 +77,29 @@ TEST_F(SheetRender, RefusalsDestroyTheTargetAndSayWhy) {
   EXPECT_EQ(rasteriser.calls, 0);
 }
 
-TEST_F(SheetRender, ExportWritesTheOutputSizeOrFails) {
+TEST_F(SheetRender, ExportWritesTheOutputSizeOrSaysWhyNot) {
   const std::filesystem::path dir = testing::TempDir();
   const std::string path = (dir / "chromela_sheet_export.bmp").string();
   std::filesystem::remove(path);
-  EXPECT_EQ(doc.ExportSheetImage(path, PX_TYPE_BMP, false), ExportResult::NothingToExport);
+  std::string error;
+  EXPECT_FALSE(doc.ExportSheetImage(path, PX_TYPE_BMP, false, &error)) << "no source picture";
   EXPECT_FALSE(std::filesystem::exists(path));
 
   doctest::Import(doc, doctest::GreyPicture(8, 6, 10));
   doc.m_nOutWidth = 16;
   doc.m_nOutHeight = 12;
-  ASSERT_EQ(doc.ExportSheetImage(path, PX_TYPE_BMP, false), ExportResult::Written);
+  ASSERT_TRUE(doc.ExportSheetImage(path, PX_TYPE_BMP, false, &error)) << error;
   PxImage written(path.c_str(), PX_TYPE_BMP);
   EXPECT_EQ(written.GetWidth(), 16u);
   EXPECT_EQ(written.GetHeight(), 12u);
   std::filesystem::remove(path);
 
-  // A save that fails, and a sheet that cannot be rendered.
-  EXPECT_EQ(doc.ExportSheetImage((dir / "no such folder" / "x.bmp").string(), PX_TYPE_BMP, false),
-            ExportResult::Failed);
+  error.clear();
+  EXPECT_FALSE(doc.ExportSheetImage((dir / "no such folder" / "x.bmp").string(), PX_TYPE_BMP,
+                                    false, &error));
+  EXPECT_FALSE(error.empty()) << "a failed save is reported";
   doc.m_nOutWidth = 0;
-  EXPECT_EQ(doc.ExportSheetImage(path, PX_TYPE_BMP, false), ExportResult::Failed);
+  EXPECT_FALSE(doc.ExportSheetImage(path, PX_TYPE_BMP, false)) << "nothing to render";
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
