@@ -3,6 +3,7 @@
 #include "chromela/doc/chromeladoc.h"
 #include "chromela/ui/chromelaapp.h"
 #include "chromela/ui/commandids.h"
+#include "chromela/ui/importexport.h"
 #include "chromela/ui/mainframe.h"
 #include "chromela/ui/uiservices.h"
 
@@ -16,14 +17,14 @@ void CDocCommands::RegisterCommands() {
   m_target.OnUpdate(ID_EDIT_UNDO, [doc](CCmdUI& ui) { doc->OnUpdateEditUndo(ui); });
   m_target.OnCommand(ID_EDIT_REDO, [doc] { doc->OnEditRedo(); });
   m_target.OnUpdate(ID_EDIT_REDO, [doc](CCmdUI& ui) { doc->OnUpdateEditRedo(ui); });
+  RegisterImportExportCommands(m_target, m_app);
 }
 
-// The import and project commands bring the file in; until they are here
-// the file is only named.
 void CDocCommands::ImportFile(const QString& path) {
-  AfxMessageBox(QStringLiteral("导入图像的功能尚未提供：\n%1").arg(path));
+  if (ImportImageFile(m_app, path)) ShowImportedImage(m_app);
 }
 
+// The project command brings the file in; until it is here the file is only named.
 void CDocCommands::OpenProjectFile(const QString& path) {
   AfxMessageBox(QStringLiteral("打开工程的功能尚未提供：\n%1").arg(path));
 }

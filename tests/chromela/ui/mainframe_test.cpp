@@ -416,8 +416,8 @@ class CommandLineTest : public AppTest {};
 
 TEST_F(CommandLineTest, APictureNamedOnTheCommandLineGoesToTheImport) {
   Start({"-style=fusion", "/data/astronaut.png", "/data/second.png"});
+  // The first file only; it cannot be read, and the reason names it.
   ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_TRUE(ui.messages[0].text.contains("导入图像"));
   EXPECT_TRUE(ui.messages[0].text.contains("/data/astronaut.png"));
   EXPECT_TRUE(Frame().isVisible());
 }
