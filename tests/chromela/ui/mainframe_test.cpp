@@ -346,9 +346,9 @@ TEST_F(MainFrameTest, DroppedFilesGoToImportOrOpenProject) {
   EXPECT_TRUE(enter.isAccepted());
   QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(&Frame(), &drop);
+  // The picture cannot be read: the import's reason names it.
   ASSERT_EQ(ui.messages.size(), 2u);
-  EXPECT_TRUE(ui.messages[0].text.contains("导入图像")) << ui.messages[0].text;
-  EXPECT_TRUE(ui.messages[0].text.contains("/tmp/photo.jpg"));
+  EXPECT_TRUE(ui.messages[0].text.contains("/tmp/photo.jpg")) << ui.messages[0].text;
   EXPECT_TRUE(ui.messages[1].text.contains("打开工程")) << ui.messages[1].text;
 
   QMimeData text;
