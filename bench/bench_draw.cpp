@@ -21,14 +21,8 @@ constexpr LONG kHeight = 3000;
 constexpr LONG kCanvasWidth = 1600;
 constexpr LONG kCanvasHeight = 1000;
 
-uint32_t Mix(uint32_t v) {
-  v ^= v >> 16;
-  v *= 0x7feb352dU;
-  v ^= v >> 15;
-  v *= 0x846ca68bU;
-  v ^= v >> 16;
-  return v;
-}
+// A little per-pixel noise: the top bits of a multiplicative hash.
+uint32_t Noise(LONG x, LONG y) { return (uint32_t(x) * 2654435761u + uint32_t(y) * 40503u) >> 28; }
 
 // Smooth gradients with a little noise; the 8-bit one in blocks of 32 colours.
 std::unique_ptr<PxImage> MakePicture(bool palette) {
@@ -40,7 +34,7 @@ std::unique_ptr<PxImage> MakePicture(bool palette) {
   for (LONG y = 0; y < kHeight; ++y) {
     BYTE* row = pic->GetBits(DWORD(y));
     for (LONG x = 0; x < kWidth; ++x) {
-      const uint32_t n = Mix(uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u) & 15;
+      const uint32_t n = Noise(x, y);
       if (palette) {
         row[x] = BYTE(((x / 125) + (y / 125) * 3 + (n == 0)) % 32);
       } else {
@@ -72,8 +66,8 @@ void BM_Draw(benchmark::State& state) {
     else if (zoom == 100)
       drawn = pic.Draw(&canvas, 0, 0, -1, -1, nullptr, smooth);
     else
-      drawn = pic.Draw(&canvas, 0, 0, LONG(kWidth * zoom / 100), LONG(kHeight * zoom / 100), nullptr,
-                       smooth);
+      drawn = pic.Draw(&canvas, 0, 0, LONG(kWidth * zoom / 100), LONG(kHeight * zoom / 100),
+                       nullptr, smooth);
     if (!drawn) state.SkipWithError("not drawn");
     benchmark::DoNotOptimize(canvas.GetRow(0));
   }
@@ -88,6 +82,10 @@ void DrawArgs(benchmark::internal::Benchmark* b) {
 
 }  // namespace
 
-BENCHMARK(BM_Draw)->Apply(DrawArgs)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Draw)
+    ->Apply(DrawArgs)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

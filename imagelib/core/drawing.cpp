@@ -16,33 +16,13 @@
 
 #include "imagelib/core/pxcanvas.h"
 #include "imagelib/core/pximage.h"
-#include "imagelib/core/pxrectf.h"
+#include "imagelib/core/samplemath.h"
 
 namespace {
 
-constexpr float kPositionLimit = 1073741824.0f;  // as the sampling members clamp
-
-float ClampPosition(float v) {
-  if (std::isnan(v)) return -kPositionLimit;
-  return std::clamp(v, -kPositionLimit, kPositionLimit);
-}
-
-// Truncated toward zero, one less for negative positions.
-LONG BaseCell(float v) {
-  LONG i = static_cast<LONG>(v);
-  if (v < 0) --i;
-  return i;
-}
-
-BYTE ClampToByte(double v) {
-  if (!(v > 0)) return 0;
-  if (v > 255) return 255;
-  return static_cast<BYTE>(v);
-}
-
-inline void AddWeighted(float& sum, BYTE v, float w) {
-  sum = static_cast<float>(sum + static_cast<double>(v) * w);
-}
+using pxsample::BaseCell;
+using pxsample::ClampPosition;
+using pxsample::ClampToByte;
 
 inline LONG ClampCell(int64_t v, LONG n) {
   return static_cast<LONG>(std::clamp<int64_t>(v, 0, n - 1));
@@ -128,28 +108,11 @@ class SmoothSampler {
       : m_Img(img), m_Src(src), m_Fx(fx), m_Fy(fy), m_Area(fx > 1 && fy > 1) {}
 
   void SetColumns(const std::vector<float>& dx) {
-    m_ColLinear.clear();
-    m_ColArea.clear();
-    for (float p : dx) {
-      const float pos = p - 0.5f;
-      if (m_Area)
-        m_ColArea.push_back(MakeArea(pos, m_Fx, m_Src.width));
-      else
-        m_ColLinear.push_back(MakeLinear(pos, m_Src.width));
-    }
+    SetAxis(dx, m_Fx, m_Src.width, m_ColLinear, m_ColArea);
     if (m_Area) GroupColumns();
   }
-
   void SetRows(const std::vector<float>& dy) {
-    m_RowLinear.clear();
-    m_RowArea.clear();
-    for (float p : dy) {
-      const float pos = p - 0.5f;
-      if (m_Area)
-        m_RowArea.push_back(MakeArea(pos, m_Fy, m_Src.height));
-      else
-        m_RowLinear.push_back(MakeLinear(pos, m_Src.height));
-    }
+    SetAxis(dy, m_Fy, m_Src.height, m_RowLinear, m_RowArea);
   }
 
   // The colours of every column of one row.
@@ -175,19 +138,33 @@ class SmoothSampler {
 
  private:
   struct Linear {
-    float raw;       // the position as asked
-    LONG base;       // base cell of the clamped position
-    bool far;        // the 2 x 2 window lies wholly outside
-    LONG c0, c1;     // base and base + 1, repeated at the edges
-    unsigned q;      // fraction in 1/256
-    float f;         // fraction
+    float raw;    // the position as asked
+    LONG base;    // base cell of the clamped position
+    bool far;     // the 2 x 2 window lies wholly outside
+    LONG c0, c1;  // base and base + 1, repeated at the edges
+    unsigned q;   // fraction in 1/256
+    float f;      // fraction
   };
   struct Span {
-    float lo, hi;    // the area along this axis
-    LONG c1, c2;     // its first and last cell
-    float w1, w2;    // the area's extent inside those cells
-    bool v1, v2;     // whether it meets them at all
+    float lo, hi;  // the area along this axis
+    LONG c1, c2;   // its first and last cell
+    float w1, w2;  // the area's extent inside those cells
+    bool v1, v2;   // whether it meets them at all
   };
+
+  // The sample positions are half a cell before the destination positions.
+  void SetAxis(const std::vector<float>& positions, float extent, LONG n,
+               std::vector<Linear>& linear, std::vector<Span>& area) const {
+    linear.clear();
+    area.clear();
+    for (float p : positions) {
+      const float pos = p - 0.5f;
+      if (m_Area)
+        area.push_back(MakeArea(pos, extent, n));
+      else
+        linear.push_back(MakeLinear(pos, n));
+    }
+  }
 
   static Linear MakeLinear(float raw, LONG n) {
     Linear t{};
@@ -197,7 +174,7 @@ class SmoothSampler {
     t.far = t.base < -1 || t.base >= n;
     t.c0 = ClampCell(t.base, n);
     t.c1 = ClampCell(int64_t{t.base} + 1, n);
-    t.q = static_cast<uint16_t>(static_cast<LONG>((static_cast<double>(p) - t.base) * 256));
+    t.q = pxsample::FractionQ(p, t.base);
     t.f = static_cast<float>(static_cast<double>(p) - t.base);
     return t;
   }
@@ -226,42 +203,16 @@ class SmoothSampler {
     }
     const LONG w = m_Src.width;
     const LONG h = m_Src.height;
-    RGBQUAD out{0, 0, 0, 0};
     if (!m_Src.indexed && tx.base >= 0 && tx.base + 1 < w && ty.base >= 0 && ty.base + 1 < h) {
-      const unsigned w11 = (tx.q * ty.q) >> 8;
-      const unsigned w10 = tx.q - w11;
-      const unsigned w01 = ty.q - w11;
-      const unsigned w00 = 256 - tx.q - w01;
-      const BYTE* r0 = m_Src.Row(ty.base) + 3 * size_t(tx.base);
-      const BYTE* r1 = m_Src.Row(ty.base + 1) + 3 * size_t(tx.base);
-      BYTE* dst = &out.rgbBlue;
-      for (int k = 0; k < 3; ++k)
-        dst[k] = static_cast<BYTE>((w00 * r0[k] + w10 * r0[k + 3] + w01 * r1[k] + w11 * r1[k + 3]) >> 8);
-      if (m_Src.alpha) {
-        const BYTE* a0 = m_Src.alpha + size_t(ty.base) * size_t(w) + size_t(tx.base);
-        const BYTE* a1 = a0 + w;
-        out.rgbReserved = static_cast<BYTE>((w00 * a0[0] + w10 * a0[1] + w01 * a1[0] + w11 * a1[1]) >> 8);
-      }
-      return out;
+      const BYTE* a0 =
+          m_Src.alpha ? m_Src.alpha + size_t(ty.base) * size_t(w) + size_t(tx.base) : nullptr;
+      return pxsample::MixBilinearFixed(tx.q, ty.q, m_Src.Row(ty.base) + 3 * size_t(tx.base),
+                                        m_Src.Row(ty.base + 1) + 3 * size_t(tx.base), a0,
+                                        a0 ? a0 + w : nullptr);
     }
-    const float d = static_cast<float>(static_cast<double>(tx.f) * ty.f);
-    const float b = static_cast<float>(static_cast<double>(tx.f) - d);
-    const float c = static_cast<float>(static_cast<double>(ty.f) - d);
-    const float a = static_cast<float>((1.0 - tx.f) - c);
-    const RGBQUAD c00 = m_Src.Colour(tx.c0, ty.c0);
-    const RGBQUAD c10 = m_Src.Colour(tx.c1, ty.c0);
-    const RGBQUAD c01 = m_Src.Colour(tx.c0, ty.c1);
-    const RGBQUAD c11 = m_Src.Colour(tx.c1, ty.c1);
-    auto mix = [&](BYTE p00, BYTE p10, BYTE p01, BYTE p11) {
-      return ClampToByte(static_cast<double>(p00) * a + static_cast<double>(p10) * b +
-                         static_cast<double>(p01) * c + static_cast<double>(p11) * d);
-    };
-    out.rgbRed = mix(c00.rgbRed, c10.rgbRed, c01.rgbRed, c11.rgbRed);
-    out.rgbGreen = mix(c00.rgbGreen, c10.rgbGreen, c01.rgbGreen, c11.rgbGreen);
-    out.rgbBlue = mix(c00.rgbBlue, c10.rgbBlue, c01.rgbBlue, c11.rgbBlue);
-    if (m_Src.alpha)
-      out.rgbReserved = mix(c00.rgbReserved, c10.rgbReserved, c01.rgbReserved, c11.rgbReserved);
-    return out;
+    return pxsample::MixBilinear(tx.f, ty.f, m_Src.Colour(tx.c0, ty.c0), m_Src.Colour(tx.c1, ty.c0),
+                                 m_Src.Colour(tx.c0, ty.c1), m_Src.Colour(tx.c1, ty.c1),
+                                 m_Src.alpha != nullptr);
   }
 
   // The area average of N columns of one row whose areas span the same
@@ -300,7 +251,7 @@ class SmoothSampler {
       return Row{m_Src.Row(cy), hasAlpha ? m_Src.alpha + size_t(cy) * size_t(w) : nullptr};
     };
     // Channel bytes of the cells (xs[l] + dx) of a row.
-    auto fetch = [&](const Row& row, const LONG* xs, LONG dx, BYTE (&v)[4][N]) {
+    auto fetch = [&](const Row& row, const LONG* xs, LONG dx, double (&v)[4][N]) {
       for (size_t l = 0; l < N; ++l) {
         const LONG x = Clamp ? ClampCell(int64_t{xs[l]} + dx, w) : xs[l] + dx;
         if constexpr (Indexed) {
@@ -318,12 +269,13 @@ class SmoothSampler {
       }
     };
     const size_t channels = hasAlpha ? 4 : 3;
+    // A cell of weight 0 in every lane changes no sum (they are never -0).
     auto add = [&](const LONG* xs, LONG dx, LONG y, const double* weight) {
-      BYTE v[4][N];
+      if (std::all_of(weight, weight + N, [](double wt) { return wt == 0; })) return;
+      double v[4][N];
       fetch(rowOf(y), xs, dx, v);
       for (size_t k = 0; k < channels; ++k)
-        for (size_t l = 0; l < N; ++l)
-          sum[k][l] = static_cast<float>(sum[k][l] + static_cast<double>(v[k][l]) * weight[l]);
+        for (size_t l = 0; l < N; ++l) sum[k][l] = static_cast<float>(sum[k][l] + v[k][l] * weight[l]);
     };
     auto product = [](const double* p, const double* q, double* out) {
       for (size_t l = 0; l < N; ++l) out[l] = static_cast<float>(p[l] * q[l]);
@@ -349,10 +301,10 @@ class SmoothSampler {
     for (LONG y = sy.c1 + 1; y < sy.c2; ++y) {
       const Row row = rowOf(y);
       for (LONG i = 1; i < cells; ++i) {
-        BYTE v[4][N];
+        double v[4][N];
         fetch(row, x1, i, v);
         for (size_t k = 0; k < channels; ++k)
-          for (size_t l = 0; l < N; ++l) sum[k][l] += v[k][l];
+          for (size_t l = 0; l < N; ++l) sum[k][l] += static_cast<float>(v[k][l]);
       }
     }
     for (size_t l = 0; l < N; ++l) {
@@ -376,9 +328,11 @@ class SmoothSampler {
       inside = inside && sx.c1 >= 0 && sx.c2 < m_Src.width;
     }
     if (m_Src.indexed)
-      inside ? AverageLanes<N, true, false>(cols, sy, out) : AverageLanes<N, true, true>(cols, sy, out);
+      inside ? AverageLanes<N, true, false>(cols, sy, out)
+             : AverageLanes<N, true, true>(cols, sy, out);
     else
-      inside ? AverageLanes<N, false, false>(cols, sy, out) : AverageLanes<N, false, true>(cols, sy, out);
+      inside ? AverageLanes<N, false, false>(cols, sy, out)
+             : AverageLanes<N, false, true>(cols, sy, out);
   }
 
   // Columns grouped by how many cells their areas span, so that lanes of
@@ -409,11 +363,13 @@ class SmoothSampler {
 };
 
 // Runs rows(first, last) over 0..count-1 in bands on a few threads when the
-// work is large. Each row is computed on its own, so the split never changes
-// a pixel; a thread that cannot be started leaves its band to this one.
+// work is large (a unit of work is about one plainly copied pixel; a band
+// is worth a thread from about a millisecond of it). Each row is computed
+// on its own, so the split never changes a pixel; a thread that cannot be
+// started leaves its band to this one.
 template <class Rows>
 void ForRowBands(LONG count, uint64_t work, Rows rows) {
-  constexpr uint64_t kWorkPerThread = uint64_t{1} << 18;
+  constexpr uint64_t kWorkPerThread = uint64_t{1} << 20;
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const uint64_t wanted = std::min<uint64_t>({cores, 8, work / kWorkPerThread, uint64_t(count)});
   if (wanted <= 1) {
@@ -485,8 +441,8 @@ inline BYTE RasterOp(BYTE table, BYTE s, BYTE d) {
 
 // Nearest-pixel stretch of the whole picture (Stretch, DrawMasked and the
 // pattern copy); with a key, pixels of that colour keep the canvas.
-void StretchInto(const PxImage& img, PxCanvas& canvas, LONG x, LONG y, LONG cx, LONG cy,
-                 DWORD rop, const RGBQUAD* key) {
+void StretchInto(const PxImage& img, PxCanvas& canvas, LONG x, LONG y, LONG cx, LONG cy, DWORD rop,
+                 const RGBQUAD* key) {
   if (cx == 0 || cy == 0) return;
   const LONG W = static_cast<LONG>(img.GetWidth());
   const LONG H = static_cast<LONG>(img.GetHeight());
@@ -667,7 +623,8 @@ LONG PxImage::Draw(PxCanvas* canvas, LONG x, LONG y, LONG cx, LONG cy, const REC
     }
   };
   // Rough cost of a row: the cells an area average reads, else a few.
-  const uint64_t perPixel = sampled ? uint64_t(std::max(1.0f, fx) * std::max(1.0f, fy)) + 8 : 1;
+  const uint64_t perPixel =
+      sampled ? uint64_t(std::max(1.0f, fx) * std::max(1.0f, fy)) + 8 : (blending ? 3 : 1);
   ForRowBands(static_cast<LONG>(ph), uint64_t(pw) * ph * perPixel, paintRows);
   return 1;
 }
@@ -695,8 +652,9 @@ LONG PxImage::DrawMasked(PxCanvas* canvas, LONG x, LONG y, LONG cx, LONG cy) con
     return 1;
   }
   // Pixels of the transparent colour (red, green and blue) keep the canvas.
-  RGBQUAD key = m_Header.biBitCount > 8 ? m_Info.TransparentColor
-                                        : GetPaletteColor(static_cast<BYTE>(m_Info.TransparentIndex));
+  RGBQUAD key = m_Header.biBitCount > 8
+                    ? m_Info.TransparentColor
+                    : GetPaletteColor(static_cast<BYTE>(m_Info.TransparentIndex));
   key.rgbReserved = 0;
   StretchInto(*this, *canvas, x, y, cx, cy, SRCCOPY, &key);
   return 1;

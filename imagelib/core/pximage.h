@@ -561,7 +561,8 @@ class PxImage {
   // Transparency, alpha and the enabled flag play no part.
   LONG Stretch(class PxCanvas* canvas, LONG x, LONG y, LONG cx, LONG cy,
                DWORD rop = 0x00CC0020 /* SRCCOPY */) const;
-  LONG Stretch(class PxCanvas* canvas, const RECT& rect, DWORD rop = 0x00CC0020 /* SRCCOPY */) const;
+  LONG Stretch(class PxCanvas* canvas, const RECT& rect,
+               DWORD rop = 0x00CC0020 /* SRCCOPY */) const;
   // Replaces the picture by a 24-bit copy of a raster of `stride` bytes per
   // row, the first row the top one when topDown is set.
   bool CreateFromRaster(const BYTE* bits, LONG width, LONG height, LONG stride,

@@ -90,8 +90,8 @@ void PxRasterMask::SetPixel(int64_t x, int64_t y, BYTE value) {
   m_Bytes[size_t((y - m_Window.top) * m_Width + (x - m_Window.left))] = value;
 }
 
-std::vector<std::span<const RasterPoint>> PxRasterMask::Rings(
-    std::span<const RasterPoint> points, std::span<const int64_t> counts) {
+std::vector<std::span<const RasterPoint>> PxRasterMask::Rings(std::span<const RasterPoint> points,
+                                                              std::span<const int64_t> counts) {
   std::vector<std::span<const RasterPoint>> rings;
   size_t at = 0;
   for (int64_t n : counts) {
@@ -196,8 +196,7 @@ void PxRasterMask::Line(RasterPoint a, RasterPoint b, BYTE value) {
   }
 }
 
-void PxRasterMask::WideLine(RasterPoint a, RasterPoint b, int64_t width, EndCap cap,
-                            BYTE value) {
+void PxRasterMask::WideLine(RasterPoint a, RasterPoint b, int64_t width, EndCap cap, BYTE value) {
   if (m_Bytes.empty() || width <= 0) return;
   const double r = static_cast<double>(width) / 2;
   const double ax = static_cast<double>(a.x), ay = static_cast<double>(a.y);
@@ -211,8 +210,8 @@ void PxRasterMask::WideLine(RasterPoint a, RasterPoint b, int64_t width, EndCap 
     const double dx = bx - ax, dy = by - ay;
     const double len = std::sqrt(dx * dx + dy * dy);
     const double nx = -dy / len * r, ny = dx / len * r;
-    const double c[4][2] = {{ax + nx, ay + ny}, {bx + nx, by + ny}, {bx - nx, by - ny},
-                            {ax - nx, ay - ny}};
+    const double c[4][2] = {
+        {ax + nx, ay + ny}, {bx + nx, by + ny}, {bx - nx, by - ny}, {ax - nx, ay - ny}};
     std::copy(&c[0][0], &c[0][0] + 8, &corner[0][0]);
   }
   double top, bottom;

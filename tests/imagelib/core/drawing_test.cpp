@@ -39,7 +39,8 @@ PxImage RandomPicture(LONG w, LONG h, DWORD bpp, uint32_t seed) {
       for (LONG x = 0; x < w; ++x) img.SetPixelIndex(x, y, BYTE(rng() % n));
   } else {
     for (LONG y = 0; y < h; ++y)
-      for (LONG x = 0; x < w; ++x) img.SetPixelColor(x, y, Rgb(BYTE(rng()), BYTE(rng()), BYTE(rng())));
+      for (LONG x = 0; x < w; ++x)
+        img.SetPixelColor(x, y, Rgb(BYTE(rng()), BYTE(rng()), BYTE(rng())));
   }
   return img;
 }
@@ -95,8 +96,8 @@ std::vector<RGBQUAD> ReferenceDraw(const PxImage& img, std::vector<RGBQUAD> canv
         colour = fx > 1 && fy > 1
                      ? img.GetAreaAverageColor(dx - 0.5f, dy - 0.5f, fx, fy,
                                                PxImage::SampleBilinear, PxImage::EdgeRepeat)
-                     : img.GetInterpolatedPixelColor(dx - 0.5f, dy - 0.5f,
-                                                     PxImage::SampleBilinear, PxImage::EdgeRepeat);
+                     : img.GetInterpolatedPixelColor(dx - 0.5f, dy - 0.5f, PxImage::SampleBilinear,
+                                                     PxImage::EdgeRepeat);
       } else if (indexed) {
         colour = img.GetPaletteColor(img.GetPixelIndex(sx, sy));
       } else {
@@ -245,7 +246,7 @@ TEST(PxImageDraw, LargeDrawsMatchTheRulesOnEveryRow) {
   struct Case {
     LONG w, h, cx, cy;
   };
-  for (const Case k : {Case{90, 60, 610, 410}, Case{900, 600, 300, 200}}) {
+  for (const Case k : {Case{90, 60, 610, 410}, Case{1200, 900, 400, 300}}) {
     const PxImage img = RandomPicture(k.w, k.h, 24, 99);
     PxCanvas canvas(k.cx, k.cy);
     const std::vector<RGBQUAD> want =
@@ -253,7 +254,8 @@ TEST(PxImageDraw, LargeDrawsMatchTheRulesOnEveryRow) {
     ASSERT_EQ(img.Draw(&canvas, 0, 0, k.cx, k.cy, nullptr, true), 1);
     const std::vector<RGBQUAD> got = Pixels(canvas);
     for (size_t i = 0; i < got.size(); ++i)
-      ASSERT_TRUE(RgbIs(got[i], want[i])) << "pixel " << i % size_t(k.cx) << "," << i / size_t(k.cx);
+      ASSERT_TRUE(RgbIs(got[i], want[i]))
+          << "pixel " << i % size_t(k.cx) << "," << i / size_t(k.cx);
   }
 }
 
@@ -297,7 +299,8 @@ TEST(PxImageDraw, AlphaBlendsOverTheBackground) {
   EXPECT_TRUE(RgbIs(canvas.GetPixel(0, 0), Rgb(255, 255, 255)));
   EXPECT_TRUE(RgbIs(canvas.GetPixel(1, 0), Rgb(0, 100, 255)));
   // (255 x 127 + c x 128) >> 8: white never quite stays white.
-  EXPECT_TRUE(RgbIs(canvas.GetPixel(2, 0), Rgb((255 * 127) >> 8, (255 * 127 + 100 * 128) >> 8, 254)));
+  EXPECT_TRUE(
+      RgbIs(canvas.GetPixel(2, 0), Rgb((255 * 127) >> 8, (255 * 127 + 100 * 128) >> 8, 254)));
 
   // An alpha maximum of 0 leaves the canvas as it was.
   img.AlphaSetMax(0);
@@ -405,7 +408,8 @@ TEST(PxImageStretch, FillsAnyRectangle) {
   xored.Fill(Rgb(255, 0, 15));
   ASSERT_EQ(img.Stretch(&xored, 0, 0, 3, 2, SRCINVERT), 1);
   const RGBQUAD s = img.GetPixelColor(1, 1);
-  EXPECT_TRUE(RgbIs(xored.GetPixel(1, 0), Rgb(BYTE(s.rgbRed ^ 255), s.rgbGreen, BYTE(s.rgbBlue ^ 15))));
+  EXPECT_TRUE(
+      RgbIs(xored.GetPixel(1, 0), Rgb(BYTE(s.rgbRed ^ 255), s.rgbGreen, BYTE(s.rgbBlue ^ 15))));
   ASSERT_EQ(img.Stretch(&xored, 0, 0, 3, 2, DSTINVERT), 1);
   EXPECT_TRUE(RgbIs(xored.GetPixel(1, 0), Rgb(s.rgbRed, BYTE(~s.rgbGreen), BYTE(s.rgbBlue ^ 240))));
 }
@@ -445,8 +449,7 @@ TEST(PxImageTileInto, CoversTheRectangleFromItsTopLeft) {
   for (LONG Y = 0; Y < 6; ++Y) {
     for (LONG X = 0; X < 8; ++X) {
       const bool inside = X >= 1 && X < 6 && Y >= 1 && Y < 4;
-      const RGBQUAD want =
-          inside ? img.GetPixelColor((X - 1) % 2, 1 - (Y - 1) % 2) : Rgb(3, 3, 3);
+      const RGBQUAD want = inside ? img.GetPixelColor((X - 1) % 2, 1 - (Y - 1) % 2) : Rgb(3, 3, 3);
       ASSERT_TRUE(RgbIs(canvas.GetPixel(X, Y), want)) << X << "," << Y;
     }
   }
@@ -526,7 +529,8 @@ TEST(PxImageCreateFromRaster, BadArgumentsChangeNothing) {
   EXPECT_FALSE(img.CreateFromRaster(raster.data(), 3, 2, 8, PxImage::RasterBGRX32, true));
   EXPECT_NE(std::string(img.GetLastError()).find("stride"), std::string::npos);
   EXPECT_FALSE(img.CreateFromRaster(raster.data(), 2, 2, 8, PxImage::RasterFormat(7), true));
-  EXPECT_FALSE(img.CreateFromRaster(raster.data(), 100000, 100000, 400000, PxImage::RasterBGR24, true));
+  EXPECT_FALSE(
+      img.CreateFromRaster(raster.data(), 100000, 100000, 400000, PxImage::RasterBGR24, true));
   EXPECT_STREQ(img.GetLastError(), "PXIMAGE_MAX_MEMORY exceeded");
   EXPECT_EQ(img.GetWidth(), 5u);
   EXPECT_EQ(img.GetBpp(), 8u);

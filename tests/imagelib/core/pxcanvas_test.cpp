@@ -1,8 +1,8 @@
+#include "imagelib/core/pxcanvas.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "imagelib/core/pxcanvas.h"
 
 namespace {
 

@@ -30,9 +30,8 @@ PxImage Blank(LONG w, LONG h, RGBQUAD c) {
     for (LONG x = 0; x < LONG(img.GetWidth()); ++x) {
       const bool covered = want(x, y);
       if (!Same(img.GetPixelColor(x, y), covered ? colour : background))
-        return ::testing::AssertionFailure()
-               << "pixel (" << x << ", " << y << ") should " << (covered ? "" : "not ")
-               << "be painted";
+        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") should "
+                                             << (covered ? "" : "not ") << "be painted";
     }
   }
   return ::testing::AssertionSuccess();
@@ -166,7 +165,8 @@ TEST(PxImageDrawLine2, HorizontalAndVerticalLinesAreWidthPixelsThick) {
 TEST(PxImageDrawLine2, PartlyOutsideOrWithoutPixels) {
   PxImage img = Blank(8, 8, kWhite);
   img.DrawLine2(-5, 5, 3, 3, 3, RGB(200, 0, 0));
-  EXPECT_TRUE(Painted(img, kRed, kWhite, [](LONG x, LONG y) { return x <= 6 && y >= 2 && y <= 4; }));
+  EXPECT_TRUE(
+      Painted(img, kRed, kWhite, [](LONG x, LONG y) { return x <= 6 && y >= 2 && y <= 4; }));
   PxImage far = Blank(8, 8, kWhite);
   far.DrawLine2(INT_MIN, INT_MAX, 4, 4, 1000, RGB(200, 0, 0));
   EXPECT_TRUE(Painted(far, kRed, kWhite, [](LONG, LONG) { return true; }));

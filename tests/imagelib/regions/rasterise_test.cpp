@@ -1,9 +1,9 @@
+#include "imagelib/regions/rasterise.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "imagelib/regions/rasterise.h"
 
 namespace {
 
@@ -81,8 +81,8 @@ TEST(PxRasterMask, OutlinesDrawEveryVertexOnce) {
   PxRasterMask mask(RasterWindow{-1, -1, 6, 6});
   const std::vector<RasterPoint> square = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
   mask.OutlinePolygon(square, 1);
-  EXPECT_EQ(Art(mask), (Rows{".......", ".#####.", ".#...#.", ".#...#.", ".#...#.", ".#####.",
-                             "......."}));
+  EXPECT_EQ(Art(mask),
+            (Rows{".......", ".#####.", ".#...#.", ".#...#.", ".#...#.", ".#####.", "......."}));
   // The pen value overwrites what lies beneath, as a black pen over a fill.
   mask.FillPolygon(square, 2);
   mask.OutlinePolygon(square, 0);
@@ -128,16 +128,21 @@ TEST(PxRasterMask, WideHorizontalLinesCoverTheirWidth) {
     Rows want;  // rows 2..8, columns -1..10
   };
   const std::vector<Case> cases = {
-      {1, {"............", "............", "............", "...#######..", "............",
-           "............", "............"}},
-      {2, {"............", "............", "...######...", "..########..", "............",
-           "............", "............"}},
-      {3, {"............", "............", "..#########.", "..#########.", "..#########.",
-           "............", "............"}},
-      {4, {"............", "...######...", "..#########.", ".##########.", "..#########.",
-           "............", "............"}},
-      {5, {"............", "..#########.", ".###########", ".###########", ".###########",
-           "..#########.", "............"}},
+      {1,
+       {"............", "............", "............", "...#######..", "............",
+        "............", "............"}},
+      {2,
+       {"............", "............", "...######...", "..########..", "............",
+        "............", "............"}},
+      {3,
+       {"............", "............", "..#########.", "..#########.", "..#########.",
+        "............", "............"}},
+      {4,
+       {"............", "...######...", "..#########.", ".##########.", "..#########.",
+        "............", "............"}},
+      {5,
+       {"............", "..#########.", ".###########", ".###########", ".###########",
+        "..#########.", "............"}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.width);
@@ -162,23 +167,53 @@ TEST(PxRasterMask, WideLinesOtherDirectionsAndEnds) {
   };
   const std::vector<Case> cases = {
       // Columns 3.5 .. 6.5 and the round ends: rows 1 to 9.
-      {"vertical, width 3", {5, 2}, {5, 8}, 3, PxRasterMask::CapRound, {2, 0, 9, 11},
+      {"vertical, width 3",
+       {5, 2},
+       {5, 8},
+       3,
+       PxRasterMask::CapRound,
+       {2, 0, 9, 11},
        {".......", "..###..", "..###..", "..###..", "..###..", "..###..", "..###..", "..###..",
         "..###..", "..###..", "......."}},
       // The top of a width-2 round end only touches row 1: nothing there.
-      {"vertical, width 2", {5, 2}, {5, 8}, 2, PxRasterMask::CapRound, {2, 0, 9, 10},
+      {"vertical, width 2",
+       {5, 2},
+       {5, 8},
+       2,
+       PxRasterMask::CapRound,
+       {2, 0, 9, 10},
        {".......", ".......", "..##...", "..##...", "..##...", "..##...", "..##...", "..##...",
         "..##...", "......."}},
       // Within 1.5 of the segment from (2, 2) to (8, 8).
-      {"diagonal, width 3", {2, 2}, {8, 8}, 3, PxRasterMask::CapRound, {0, 0, 11, 11},
+      {"diagonal, width 3",
+       {2, 2},
+       {8, 8},
+       3,
+       PxRasterMask::CapRound,
+       {0, 0, 11, 11},
        {"...........", ".###.......", ".####......", ".#####.....", "..#####....", "...#####...",
         "....#####..", ".....#####.", "......####.", ".......###.", "..........."}},
-      {"flat ends, width 3", {2, 5}, {8, 5}, 3, PxRasterMask::CapFlat, {0, 3, 10, 8},
+      {"flat ends, width 3",
+       {2, 5},
+       {8, 5},
+       3,
+       PxRasterMask::CapFlat,
+       {0, 3, 10, 8},
        {"..........", "..######..", "..######..", "..######..", ".........."}},
-      {"flat ends, width 2", {2, 5}, {8, 5}, 2, PxRasterMask::CapFlat, {0, 3, 10, 7},
+      {"flat ends, width 2",
+       {2, 5},
+       {8, 5},
+       2,
+       PxRasterMask::CapFlat,
+       {0, 3, 10, 7},
        {"..........", "..######..", "..######..", ".........."}},
       // A line of no length is a dot with round ends and nothing with flat ones.
-      {"round dot, width 3", {2, 2}, {2, 2}, 3, PxRasterMask::CapRound, {0, 0, 5, 5},
+      {"round dot, width 3",
+       {2, 2},
+       {2, 2},
+       3,
+       PxRasterMask::CapRound,
+       {0, 0, 5, 5},
        {".....", ".###.", ".###.", ".###.", "....."}},
       {"flat dot", {2, 2}, {2, 2}, 3, PxRasterMask::CapFlat, {0, 0, 5, 5}, Rows(5, ".....")},
   };
