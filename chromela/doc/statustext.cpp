@@ -27,6 +27,6 @@ std::string StatusTimeText(float seconds) { return Format("Time (s): %.3f", doub
 
 std::string StatusProgressText(int percent) { return Format("%d %%", percent); }
 
-std::string StatusZoomInText(float zoom) { return Format("%4.0f %%", double(zoom) * 100.0); }
+std::string StatusZoomInText(float zoom) { return Format("%4.0f %%", zoom * 100.0); }
 
-std::string StatusZoomOutText(float zoom) { return Format("%4.1f %%", double(zoom) * 100.0); }
+std::string StatusZoomOutText(float zoom) { return Format("%4.1f %%", zoom * 100.0); }

@@ -7,7 +7,9 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPageSetupDialog>
+#include <QPrinter>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QUrl>
 
 #include "controls/sysdraw.h"
@@ -58,6 +60,8 @@ std::optional<FileDialogResult> QtUiServices::FileDialog(QWidget* owner, const F
   QFileDialog dlg(owner, r.title);
   dlg.setAcceptMode(r.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   dlg.setFileMode(r.open && r.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  // The same dialog on every desktop: filters, default suffix and prompts behave alike.
+  dlg.setOption(QFileDialog::DontUseNativeDialog);
   dlg.setOption(QFileDialog::HideNameFilterDetails);
   dlg.setOption(QFileDialog::DontConfirmOverwrite, !r.overwritePrompt);
   QStringList filters;
@@ -69,8 +73,14 @@ std::optional<FileDialogResult> QtUiServices::FileDialog(QWidget* owner, const F
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
   FileDialogResult result;
   result.path = dlg.selectedFiles().constFirst();
-  result.filterIndex = static_cast<int>(filters.indexOf(dlg.selectedNameFilter()));
-  if (result.filterIndex < 0) result.filterIndex = 0;
+  // With the details hidden the dialog names the chosen filter by its description only.
+  const QString chosen = dlg.selectedNameFilter();
+  for (size_t i = 0; i < r.filters.size(); ++i) {
+    if (filters[static_cast<qsizetype>(i)] == chosen || r.filters[i].first == chosen) {
+      result.filterIndex = static_cast<int>(i);
+      break;
+    }
+  }
   return result;
 }
 
@@ -88,6 +98,15 @@ bool QtUiServices::PrintDialog(QWidget* owner, QPrinter& printer) {
 bool QtUiServices::PrintSetupDialog(QWidget* owner, QPrinter& printer) {
   QPageSetupDialog dlg(&printer, owner);
   return dlg.exec() == QDialog::Accepted;
+}
+
+void QtUiServices::PrintPreview(QWidget* owner, QPrinter& printer,
+                                const std::function<void(QPrinter&)>& paint) {
+  QPrintPreviewDialog dlg(&printer, owner);
+  QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&paint](QPrinter* target) {
+    if (target) paint(*target);
+  });
+  dlg.exec();
 }
 
 int QtUiServices::RunDialog(QDialog& dialog) { return dialog.exec(); }

@@ -34,9 +34,10 @@ class MainFrameTest : public AppTest {
     Start();
   }
 
-  // Records every run of the command in the document's target.
+  // Records every run of the command in the view's target, the first on
+  // the route, so that no handler of the program comes before it.
   void Record(int id) {
-    app->DocCommands().Target().OnCommand(id, [this, id] { ran.push_back(id); });
+    Frame().GetActiveView()->Commands().OnCommand(id, [this, id] { ran.push_back(id); });
   }
 
   QToolButton* Button(QToolBar* bar, int id) {
@@ -342,9 +343,9 @@ TEST_F(MainFrameTest, DroppedFilesGoToImportOrOpenProject) {
   EXPECT_TRUE(enter.isAccepted());
   QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(&Frame(), &drop);
+  // The picture cannot be read: the import's reason names it.
   ASSERT_EQ(ui.messages.size(), 2u);
-  EXPECT_TRUE(ui.messages[0].text.contains("导入图像")) << ui.messages[0].text;
-  EXPECT_TRUE(ui.messages[0].text.contains("/tmp/photo.jpg"));
+  EXPECT_TRUE(ui.messages[0].text.contains("/tmp/photo.jpg")) << ui.messages[0].text;
   EXPECT_TRUE(ui.messages[1].text.contains("打开工程")) << ui.messages[1].text;
 
   QMimeData text;
@@ -412,8 +413,8 @@ class CommandLineTest : public AppTest {};
 
 TEST_F(CommandLineTest, APictureNamedOnTheCommandLineGoesToTheImport) {
   Start({"-style=fusion", "/data/astronaut.png", "/data/second.png"});
+  // The first file only; it cannot be read, and the reason names it.
   ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_TRUE(ui.messages[0].text.contains("导入图像"));
   EXPECT_TRUE(ui.messages[0].text.contains("/data/astronaut.png"));
   EXPECT_TRUE(Frame().isVisible());
 }

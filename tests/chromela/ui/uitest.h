@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QString>
+#include <functional>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
