@@ -250,15 +250,6 @@ class CChromelaDoc {
   bool HasSourceImage() const { return m_pSourceImage != nullptr; }
   bool HasValidSourceImage() const { return m_pSourceImage && m_pSourceImage->IsValid(); }
 
-  // Zoom steps between 0.0625 and 16; pane 2 shows the new zoom and the
-  // views get HINT_IMAGE_CHANGED. At either end nothing happens.
-  void OnZoomIn();
-  void OnZoomOut();
-  void OnZoomActualSize();
-  // The zoom after one step; the value itself at the end of the range.
-  static float NextZoomIn(float zoom);
-  static float NextZoomOut(float zoom);
-
   // Undo and redo of the effect picture.
   void PushUndo();
   void OnEditUndo();

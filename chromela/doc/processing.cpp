@@ -1,16 +1,8 @@
 // The processing commands: what each checks and prepares before it hands an
-// operation to the worker, and the zoom steps.
+// operation to the worker.
 
 #include "chromela/doc/chromeladoc.h"
 #include "chromela/doc/commandids.h"
-#include "chromela/doc/statustext.h"
-
-namespace {
-
-constexpr float kZoomMax = 16.0f;
-constexpr float kZoomMin = 0.0625f;
-
-}  // namespace
 
 bool CChromelaDoc::OnSmooth() { return StartOperation(ID_SMOOTH); }
 bool CChromelaDoc::OnSharpen() { return StartOperation(ID_SHARPEN); }
@@ -78,43 +70,4 @@ bool CChromelaDoc::StartGenerateDrawing(int keepPercent, bool extractAgain) {
   // The live sheet is drawn again with the new thinning.
   UpdateAllViews(CChromelaDocObserver::HintRepaint);
   return false;
-}
-
-float CChromelaDoc::NextZoomIn(float zoom) {
-  if (zoom >= kZoomMax) return zoom;
-  if (zoom == 0.5f) return 0.75f;
-  if (zoom == 0.75f) return 1.0f;
-  if (zoom == 1.0f) return 1.5f;
-  if (zoom == 1.5f) return 2.0f;
-  return zoom * 2.0f;
-}
-
-float CChromelaDoc::NextZoomOut(float zoom) {
-  if (zoom <= kZoomMin) return zoom;
-  if (zoom == 2.0f) return 1.5f;
-  if (zoom == 1.5f) return 1.0f;
-  if (zoom == 1.0f) return 0.75f;
-  if (zoom == 0.75f) return 0.5f;
-  return zoom / 2.0f;
-}
-
-void CChromelaDoc::OnZoomIn() {
-  if (m_fZoom >= kZoomMax) return;
-  m_fZoom = NextZoomIn(m_fZoom);
-  if (CChromelaDocObserver* view = FirstObserver())
-    view->OnStatusText(STATUS_PANE_PROGRESS, StatusZoomInText(m_fZoom));
-  UpdateAllViews(HINT_IMAGE_CHANGED);
-}
-
-void CChromelaDoc::OnZoomOut() {
-  if (m_fZoom <= kZoomMin) return;
-  m_fZoom = NextZoomOut(m_fZoom);
-  if (CChromelaDocObserver* view = FirstObserver())
-    view->OnStatusText(STATUS_PANE_PROGRESS, StatusZoomOutText(m_fZoom));
-  UpdateAllViews(HINT_IMAGE_CHANGED);
-}
-
-void CChromelaDoc::OnZoomActualSize() {
-  m_fZoom = 1.0f;
-  UpdateAllViews(HINT_IMAGE_CHANGED);
 }

@@ -67,6 +67,11 @@ bool CChromelaApp::InitInstance(const QStringList& arguments) {
   // The view follows the document; each change of its state runs the update pass.
   m_pMainFrame->GetActiveView()->SetDocument(m_pDocument.get());
   m_pMainFrame->GetActiveView()->SetPrinter(&Printer());
+  // Display mode 3 draws the live sheet from the regions.
+  m_pMainFrame->GetActiveView()->SetSheetPainter(
+      [](CChromelaDoc& document, QPainter& dc, float scaleX, float scaleY) {
+        DrawSheet(dc, document, false, scaleX, scaleY);
+      });
   AfxSetMainWnd(m_pMainFrame.get());
 
   m_pMainFrame->setWindowTitle(QString::fromUtf8(kMainWindowTitle));

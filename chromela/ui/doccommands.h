@@ -40,7 +40,7 @@ class CDocCommands {
   static QString ColourReportTemplate(const QString& programDir, const QString& dataDir);
 
   // The processing commands (pre-processing, separation, generate drawing,
-  // zoom, options); RegisterCommands registers them.
+  // options; the zoom is the view's); RegisterCommands registers them.
   void RegisterProcessingCommands();
   // 32844: the size dialog for the source picture, then the resize.
   void OnResizeImage();

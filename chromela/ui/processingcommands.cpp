@@ -36,10 +36,6 @@ void CDocCommands::RegisterProcessingCommands() {
   m_target.OnCommand(ID_COLOUR_SEPARATE, [this] { OnSeparateColours(); });
   m_target.OnCommand(ID_GENERATE_DRAWING, [this] { OnGenerateDrawing(); });
   m_target.OnCommand(ID_OPTIONS, [this] { OnOptions(); });
-  // The zoom touches no picture; the view follows HINT_IMAGE_CHANGED.
-  m_target.OnCommand(ID_ZOOM_IN, [doc] { doc->OnZoomIn(); });
-  m_target.OnCommand(ID_ZOOM_OUT, [doc] { doc->OnZoomOut(); });
-  m_target.OnCommand(ID_ZOOM_ACTUAL, [doc] { doc->OnZoomActualSize(); });
   // The canvas size has no behaviour of its own.
   m_target.OnCommand(ID_CANVAS_SIZE, [] {});
 }

@@ -4,10 +4,10 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-#include <QtEndian>
 #include <variant>
 
 #include "chromela/doc/chromeladoc.h"
+#include "chromela/ui/qtimageadapter.h"
 #include "imagelib/core/pximage.h"
 
 namespace {
@@ -113,13 +113,5 @@ bool QtSheetRasteriser::Rasterise(const SheetDisplayList& list, int width, int h
     QPainter painter(&surface);
     PaintSheet(painter, list);
   }
-  // RGB32 holds 0xffRRGGBB words: blue, green, red, unused in memory on a
-  // little-endian machine.
-  if constexpr (QSysInfo::ByteOrder != QSysInfo::LittleEndian) {
-    surface = surface.convertToFormat(QImage::Format_BGR888);
-    return target.CreateFromRaster(surface.constBits(), width, height, LONG(surface.bytesPerLine()),
-                                   PxImage::RasterBGR24, true);
-  }
-  return target.CreateFromRaster(surface.constBits(), width, height, LONG(surface.bytesPerLine()),
-                                 PxImage::RasterBGRX32, true);
+  return QImageToPxImage(surface, target);
 }

@@ -1,5 +1,5 @@
-// The processing commands: preconditions, what each prepares before the
-// hand-off, and the zoom steps.
+// The processing commands: preconditions and what each prepares before the
+// hand-off.
 
 #include <gtest/gtest.h>
 
@@ -169,46 +169,4 @@ TEST_F(Processing, GenerateDrawingWithoutExtractionOnlyRedraws) {
 
   doc.StartGenerateDrawing(0, false);
   EXPECT_EQ(doc.m_nKeepPercent, 30) << "stored in range";
-}
-
-TEST_F(Processing, ZoomStepsAndTheirTexts) {
-  struct Step {
-    float zoom;
-    const char* text;
-  };
-  const Step in[] = {{1.5f, " 150 %"}, {2.0f, " 200 %"}, {4.0f, " 400 %"},
-                     {8.0f, " 800 %"}, {16.0f, "1600 %"}};
-  const Step out[] = {{8.0f, "800.0 %"}, {4.0f, "400.0 %"}, {2.0f, "200.0 %"},
-                      {1.5f, "150.0 %"}, {1.0f, "100.0 %"}, {0.75f, "75.0 %"},
-                      {0.5f, "50.0 %"},  {0.25f, "25.0 %"}, {0.125f, "12.5 %"},
-                      {0.0625f, " 6.2 %"}};
-  auto expectSteps = [&](void (CChromelaDoc::*zoom)(), const auto& steps) {
-    for (const Step& s : steps) {
-      views.Clear();
-      (doc.*zoom)();
-      EXPECT_EQ(doc.m_fZoom, s.zoom);
-      EXPECT_EQ(views.Pane(STATUS_PANE_PROGRESS), s.text);
-      const std::vector<DocEvent> updates = Of(DocEvent::Update);
-      ASSERT_EQ(updates.size(), 1u);
-      EXPECT_EQ(updates[0].value, HINT_IMAGE_CHANGED);
-    }
-    // At the end of the range nothing happens.
-    views.Clear();
-    (doc.*zoom)();
-    EXPECT_EQ(doc.m_fZoom, steps[std::size(steps) - 1].zoom);
-    EXPECT_TRUE(views.Events().empty());
-  };
-  expectSteps(&CChromelaDoc::OnZoomIn, in);
-  expectSteps(&CChromelaDoc::OnZoomOut, out);
-
-  views.Clear();
-  doc.OnZoomActualSize();
-  EXPECT_EQ(doc.m_fZoom, 1.0f);
-  EXPECT_EQ(views.Pane(STATUS_PANE_PROGRESS), "") << "1:1 leaves the status bar";
-  EXPECT_EQ(Of(DocEvent::Update).size(), 1u);
-
-  // Off the usual ladder: doubling and halving.
-  EXPECT_EQ(CChromelaDoc::NextZoomIn(0.25f), 0.5f);
-  EXPECT_EQ(CChromelaDoc::NextZoomIn(3.0f), 6.0f);
-  EXPECT_EQ(CChromelaDoc::NextZoomOut(3.0f), 1.5f);
 }

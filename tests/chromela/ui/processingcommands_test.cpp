@@ -1,5 +1,5 @@
 // The processing commands as the menus run them: preconditions, dialogs,
-// messages, refusals while an operation runs and the zoom texts.
+// messages and refusals while an operation runs.
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -171,20 +171,6 @@ TEST_F(ProcessingCommands, RefusedWhileAnOperationRuns) {
   EXPECT_TRUE(ui.dialogTitles.empty());
   EXPECT_LE(undoAfter, undo + 1) << "only the worker's own snapshot";
   EXPECT_EQ(Frame().GetStatusBar()->GetPaneText(0), "正在处理图像，请稍候...");
-}
-
-TEST_F(ProcessingCommands, ZoomStepsShowInPaneTwo) {
-  ASSERT_TRUE(Frame().OnCommand(ID_ZOOM_IN));
-  QCoreApplication::processEvents();
-  EXPECT_EQ(Doc().GetZoom(), 1.5f);
-  EXPECT_EQ(Frame().GetStatusBar()->GetPaneText(2), " 150 %");
-  ASSERT_TRUE(Frame().OnCommand(ID_ZOOM_OUT));
-  ASSERT_TRUE(Frame().OnCommand(ID_ZOOM_OUT));
-  QCoreApplication::processEvents();
-  EXPECT_EQ(Doc().GetZoom(), 0.75f);
-  EXPECT_EQ(Frame().GetStatusBar()->GetPaneText(2), "75.0 %");
-  ASSERT_TRUE(Frame().OnCommand(ID_ZOOM_ACTUAL));
-  EXPECT_EQ(Doc().GetZoom(), 1.0f);
 }
 
 TEST_F(ProcessingCommands, OptionsAreKeptOnOk) {
