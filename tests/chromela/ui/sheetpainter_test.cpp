@@ -80,12 +80,14 @@ TEST(SheetFont, TimesNewRomanIsLiberationSerifWithItsLineHeight) {
 
 TEST_F(QtSheet, GroundIsWhiteWithAOnePixelBlackFrameOverTheWholePicture) {
   doctest::Import(doc, doctest::GreyPicture(30, 7, 10));
+  doc.m_nDpi = 300;
   PxImage sheet;
   // Sizes whose scale does not multiply back to them in float.
   ASSERT_TRUE(doc.RenderSheetToImage(&sheet, false, 100, 20)) << sheet.GetLastError();
   ASSERT_EQ(sheet.GetWidth(), 100u);
   ASSERT_EQ(sheet.GetHeight(), 20u);
   EXPECT_EQ(sheet.GetBpp(), 24u);
+  EXPECT_EQ(sheet.GetXDPI(), 96) << "the picture's own resolution, not the output's";
   for (LONG r = 0; r < 20; ++r) {
     EXPECT_TRUE(IsBlack(TopDown(sheet, 0, r))) << r;
     EXPECT_TRUE(IsBlack(TopDown(sheet, 99, r))) << r;
