@@ -16,27 +16,11 @@ using doctest::DocEvent;
 
 namespace {
 
-class Processing : public ::testing::Test {
+class Processing : public doctest::WatchedDocument {
  protected:
-  void SetUp() override { doc.AddObserver(&views); }
-  void TearDown() override {
-    doc.ResetDocument();
-    doc.RemoveObserver(&views);
-  }
-
   void ImportPhoto(DWORD w = 24, DWORD h = 16) {
     doctest::Import(doc, std::make_unique<PxImage>(testsupport::PhotoLike(w, h, 7)));
   }
-
-  std::vector<DocEvent> Of(DocEvent::Kind kind) {
-    std::vector<DocEvent> out;
-    for (const DocEvent& e : views.Events())
-      if (e.kind == kind) out.push_back(e);
-    return out;
-  }
-
-  doctest::WorkRecorder views;
-  CChromelaDoc doc;
 };
 
 struct CommandCase {
@@ -90,8 +74,7 @@ TEST_F(Processing, NothingStartsOrChangesWhileAnOperationRuns) {
   // A source that borrows its pixels: the filters refuse it, and the failing
   // worker stays busy until the failure has been shown.
   const PxImage owner = testsupport::PhotoLike(16, 12, 5);
-  doc.m_pSourceImage = std::make_unique<PxImage>();
-  doc.m_pSourceImage->ShareBuffersOf(&owner);
+  doctest::BorrowedSource(doc, owner);
   doc.GetEffectImage().Copy(owner);
   ASSERT_TRUE(doc.OnSmooth());
   ASSERT_TRUE(views.WaitFor(DocEvent::Failed));
@@ -162,7 +145,7 @@ TEST_F(Processing, GenerateDrawingWithoutExtractionOnlyRedraws) {
   EXPECT_FALSE(doc.StartGenerateDrawing(40, false));
   EXPECT_FALSE(doc.IsBusy());
   EXPECT_EQ(doc.m_nKeepPercent, 40);
-  const std::vector<DocEvent> updates = Of(DocEvent::Update);
+  const std::vector<DocEvent> updates = views.Of(DocEvent::Update);
   ASSERT_EQ(updates.size(), 1u);
   EXPECT_EQ(updates[0].value, CChromelaDocObserver::HintRepaint);
   EXPECT_EQ(doc.GetUndoPos(), 0);

@@ -22,31 +22,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class Worker : public ::testing::Test {
- protected:
-  void SetUp() override { doc.AddObserver(&views); }
-  void TearDown() override {
-    doc.ResetDocument();
-    doc.RemoveObserver(&views);
-  }
-
-  // The events of one kind, in order.
-  std::vector<DocEvent> Of(DocEvent::Kind kind) {
-    std::vector<DocEvent> out;
-    for (const DocEvent& e : views.Events())
-      if (e.kind == kind) out.push_back(e);
-    return out;
-  }
-
-  doctest::WorkRecorder views;
-  CChromelaDoc doc;
-};
-
-// A source that borrows owner's pixels: the filters refuse to change it.
-void BorrowedSource(CChromelaDoc& doc, const PxImage& owner) {
-  doc.m_pSourceImage = std::make_unique<PxImage>();
-  doc.m_pSourceImage->ShareBuffersOf(&owner);
-}
+class Worker : public doctest::WatchedDocument {};
 
 TEST_F(Worker, BrightnessStepEndsWithHundredPercentThenFinished) {
   auto source = GreyPicture(32, 24, 100);
@@ -61,8 +37,8 @@ TEST_F(Worker, BrightnessStepEndsWithHundredPercentThenFinished) {
   ASSERT_TRUE(views.WaitFor(DocEvent::Finished));
   EXPECT_FALSE(doc.IsBusy());
 
-  const std::vector<DocEvent> progress = Of(DocEvent::Progress);
-  const std::vector<DocEvent> finished = Of(DocEvent::Finished);
+  const std::vector<DocEvent> progress = views.Of(DocEvent::Progress);
+  const std::vector<DocEvent> finished = views.Of(DocEvent::Finished);
   ASSERT_FALSE(progress.empty());
   ASSERT_EQ(finished.size(), 1u);
   EXPECT_EQ(progress.back().value, 100);
@@ -86,7 +62,7 @@ TEST_F(Worker, BrightnessStepEndsWithHundredPercentThenFinished) {
   EXPECT_TRUE(doc.OnWorkProgress(37, generation));
   EXPECT_EQ(views.Pane(STATUS_PANE_PROGRESS), "37 %");
   EXPECT_TRUE(doc.OnWorkFinished(generation));
-  const std::vector<DocEvent> updates = Of(DocEvent::Update);
+  const std::vector<DocEvent> updates = views.Of(DocEvent::Update);
   ASSERT_EQ(updates.size(), 1u);
   EXPECT_EQ(updates[0].value, HINT_IMAGE_CHANGED);
   EXPECT_EQ(views.Pane(STATUS_PANE_SIZE), "(32x24x24)");
@@ -153,19 +129,19 @@ TEST_F(Worker, AResetCancelsARunningBlurQuietly) {
   std::this_thread::sleep_for(500ms);
   EXPECT_EQ(views.Count(DocEvent::Failed), 0);
   EXPECT_EQ(views.Count(DocEvent::Finished), 0);
-  for (const DocEvent& e : Of(DocEvent::Progress)) EXPECT_NE(e.value, 100);
+  for (const DocEvent& e : views.Of(DocEvent::Progress)) EXPECT_NE(e.value, 100);
 }
 
 TEST_F(Worker, AFailureIsDeliveredOnceAndHoldsTheDocumentBusyUntilShown) {
   const PxImage owner = testsupport::PhotoLike(16, 12, 5);
-  BorrowedSource(doc, owner);
+  doctest::BorrowedSource(doc, owner);
   doc.GetEffectImage().Copy(owner);
   // Smoothing changes the source; the poll reads the effect picture.
   doc.GetEffectImage().SetProgress(42);
 
   ASSERT_TRUE(doc.StartOperation(ID_SMOOTH));
   ASSERT_TRUE(views.WaitFor(DocEvent::Failed));
-  const DocEvent failure = Of(DocEvent::Failed)[0];
+  const DocEvent failure = views.Of(DocEvent::Failed)[0];
   EXPECT_FALSE(failure.text.empty());
   EXPECT_EQ(failure.text, doc.GetSourceImage()->GetLastError());
   EXPECT_EQ(failure.generation, doc.GetGeneration());
@@ -177,13 +153,13 @@ TEST_F(Worker, AFailureIsDeliveredOnceAndHoldsTheDocumentBusyUntilShown) {
   std::this_thread::sleep_for(400ms);
   EXPECT_TRUE(doc.IsBusy());
   EXPECT_EQ(views.Count(DocEvent::Finished), 0);
-  for (const DocEvent& e : Of(DocEvent::Progress)) EXPECT_EQ(e.value, 42);
+  for (const DocEvent& e : views.Of(DocEvent::Progress)) EXPECT_EQ(e.value, 42);
 
   doc.AcknowledgeWorkFailure(failure.generation);
   ASSERT_TRUE(views.WaitFor(DocEvent::Finished));
   EXPECT_FALSE(doc.IsBusy());
   EXPECT_EQ(views.Count(DocEvent::Failed), 1);
-  const std::vector<DocEvent> progress = Of(DocEvent::Progress);
+  const std::vector<DocEvent> progress = views.Of(DocEvent::Progress);
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.back().value, 100);
   EXPECT_GT(progress.back().at, failure.at);
@@ -191,7 +167,7 @@ TEST_F(Worker, AFailureIsDeliveredOnceAndHoldsTheDocumentBusyUntilShown) {
 
 TEST_F(Worker, AResetWhileAFailureWaitsEndsTheOperation) {
   const PxImage owner = testsupport::PhotoLike(16, 12, 5);
-  BorrowedSource(doc, owner);
+  doctest::BorrowedSource(doc, owner);
   ASSERT_TRUE(doc.StartOperation(ID_SHARPEN));
   ASSERT_TRUE(views.WaitFor(DocEvent::Failed));
   doc.ResetDocument();
@@ -217,7 +193,7 @@ TEST_F(Worker, ResizeCopiesTheSourceIntoTheEffectPictureEvenWhenItFails) {
   views.Clear();
   ASSERT_TRUE(doc.StartOperation(ID_RESIZE_IMAGE));
   ASSERT_TRUE(views.WaitFor(DocEvent::Failed));
-  doc.AcknowledgeWorkFailure(Of(DocEvent::Failed)[0].generation);
+  doc.AcknowledgeWorkFailure(views.Of(DocEvent::Failed)[0].generation);
   ASSERT_TRUE(views.WaitFor(DocEvent::Finished));
   EXPECT_EQ(doc.GetSourceImage()->GetWidth(), 20u);
   EXPECT_TRUE(doctest::SamePixels(doc.GetEffectImage(), *doc.GetSourceImage()));
@@ -318,7 +294,7 @@ TEST_F(Worker, SeparationWorksOnTheEffectPictureAndReportsItsFailures) {
   views.Clear();
   ASSERT_TRUE(doc.StartOperation(ID_COLOUR_SEPARATE));
   ASSERT_TRUE(views.WaitFor(DocEvent::Failed));
-  const DocEvent failure = Of(DocEvent::Failed)[0];
+  const DocEvent failure = views.Of(DocEvent::Failed)[0];
   EXPECT_FALSE(failure.text.empty());
   EXPECT_EQ(failure.text, doc.GetEffectImage().GetLastError());
   doc.AcknowledgeWorkFailure(failure.generation);

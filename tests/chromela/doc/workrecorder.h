@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "chromela/doc/chromeladoc.h"
 #include "imagelib/core/pximage.h"
 
@@ -60,6 +62,14 @@ class WorkRecorder : public CChromelaDocObserver {
     std::lock_guard lock(m_Lock);
     m_Events.clear();
   }
+  // The events of one kind, in order.
+  std::vector<DocEvent> Of(DocEvent::Kind kind) {
+    std::lock_guard lock(m_Lock);
+    std::vector<DocEvent> out;
+    for (const DocEvent& e : m_Events)
+      if (e.kind == kind) out.push_back(e);
+    return out;
+  }
   // The last text a pane got, "" when none.
   std::string Pane(int pane) {
     std::lock_guard lock(m_Lock);
@@ -86,6 +96,20 @@ class WorkRecorder : public CChromelaDocObserver {
   std::vector<DocEvent> m_Events;
 };
 
+// A document that the recorder watches; reset (threads joined) before the
+// recorder goes.
+class WatchedDocument : public ::testing::Test {
+ protected:
+  void SetUp() override { doc.AddObserver(&views); }
+  void TearDown() override {
+    doc.ResetDocument();
+    doc.RemoveObserver(&views);
+  }
+
+  WorkRecorder views;
+  CChromelaDoc doc;
+};
+
 // A 24-bit picture filled with one grey level.
 inline std::unique_ptr<PxImage> GreyPicture(DWORD width, DWORD height, BYTE level) {
   auto p = std::make_unique<PxImage>(width, height, 24, 0);
@@ -98,6 +122,12 @@ inline void Import(CChromelaDoc& doc, std::unique_ptr<PxImage> source) {
   doc.ResetDocument();
   doc.m_pSourceImage = std::move(source);
   doc.GetEffectImage().Copy(*doc.m_pSourceImage);
+}
+
+// A source that borrows owner's pixels: the filters refuse to change it.
+inline void BorrowedSource(CChromelaDoc& doc, const PxImage& owner) {
+  doc.m_pSourceImage = std::make_unique<PxImage>();
+  doc.m_pSourceImage->ShareBuffersOf(&owner);
 }
 
 // Waits until the document is idle; false after the timeout.

@@ -18,15 +18,14 @@
 namespace {
 
 // A document with the Qt rasteriser registered, as the program has it.
-class QtSheet : public ::testing::Test {
+class QtSheet : public doctest::WatchedDocument {
  protected:
   void SetUp() override {
     previous = SetSheetRasteriser(&QtSheetRasteriser::Instance());
-    doc.AddObserver(&views);
+    WatchedDocument::SetUp();
   }
   void TearDown() override {
-    doc.ResetDocument();
-    doc.RemoveObserver(&views);
+    WatchedDocument::TearDown();
     SetSheetRasteriser(previous);
   }
 
@@ -47,8 +46,6 @@ class QtSheet : public ::testing::Test {
     return box;
   }
 
-  doctest::WorkRecorder views;
-  CChromelaDoc doc;
   SheetRasteriser* previous = nullptr;
 };
 
