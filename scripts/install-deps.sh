@@ -5,8 +5,8 @@ set -euo pipefail
 
 PKGS=(
   build-essential cmake ninja-build ccache pkg-config git
-  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-qpa-plugins
-  libgl-dev libxkbcommon-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins qt6-translations-l10n
+  libgl-dev libxkbcommon-dev libx11-dev
   libxml2-dev libpng-dev libjpeg62-turbo-dev libtiff-dev libmng-dev
   libopenjp2-7-dev libraw-dev zlib1g-dev
   fonts-liberation2 fonts-wqy-microhei fontconfig

@@ -1,0 +1,42 @@
+#include "chromela/ui/doccommands.h"
+
+#include "chromela/doc/chromeladoc.h"
+#include "chromela/ui/chromelaapp.h"
+#include "chromela/ui/commandids.h"
+#include "chromela/ui/mainframe.h"
+#include "chromela/ui/uiservices.h"
+
+CDocCommands::CDocCommands(CChromelaApp& app) : m_app(app) {}
+
+CChromelaDoc* CDocCommands::Document() const { return m_app.GetDocument(); }
+
+void CDocCommands::RegisterCommands() {
+  CChromelaDoc* doc = Document();
+  m_target.OnCommand(ID_EDIT_UNDO, [doc] { doc->OnEditUndo(); });
+  m_target.OnUpdate(ID_EDIT_UNDO, [doc](CCmdUI& ui) { doc->OnUpdateEditUndo(ui); });
+  m_target.OnCommand(ID_EDIT_REDO, [doc] { doc->OnEditRedo(); });
+  m_target.OnUpdate(ID_EDIT_REDO, [doc](CCmdUI& ui) { doc->OnUpdateEditRedo(ui); });
+}
+
+// The import and project commands bring the file in; until they are here
+// the file is only named.
+void CDocCommands::ImportFile(const QString& path) {
+  AfxMessageBox(QStringLiteral("导入图像的功能尚未提供：\n%1").arg(path));
+}
+
+void CDocCommands::OpenProjectFile(const QString& path) {
+  AfxMessageBox(QStringLiteral("打开工程的功能尚未提供：\n%1").arg(path));
+}
+
+bool CDocCommands::HasImportedPicture() const { return Document() && Document()->GetSourceImage(); }
+
+bool CDocCommands::SaveModified() {
+  if (!HasImportedPicture()) return true;
+  const int answer = Ui().MessageBox(nullptr, QStringLiteral("当前已包含处理图像，是否保存?"),
+                                     QStringLiteral("提示"), MsgButtons::YesNoCancel, MsgIcon::None);
+  if (answer == IDCANCEL) return false;
+  if (answer == IDYES) {
+    if (CMainFrame* frame = m_app.MainFrame()) frame->OnCommand(ID_FILE_SAVE);
+  }
+  return true;
+}
