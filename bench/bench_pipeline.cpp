@@ -1,5 +1,6 @@
-// The whole road from a photograph to the outline paths, on a 12-megapixel
-// photo-like picture made in memory: the colour cut into 32 colours, the
+// The whole road from a photograph to the outline paths, on a real photo
+// from the fetched test data raised to 12 megapixels (a photo-like picture
+// made in memory when the data is missing): the colour cut into 32 colours, the
 // L*u*v* segmentation with a minimum region size of 10, the region splitting
 // and the outline paths. Reports the time of each step, the regions and the
 // peak resident size of the whole road (also per pixel).
@@ -13,6 +14,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "benchutil.h"
@@ -33,7 +35,11 @@ constexpr int kColours = 32;
 constexpr int kMinRegion = 10;
 
 const PxImage& Photo() {
-  static const PxImage photo = testsupport::PhotoLike(kWidth, kHeight, 7);
+  static const PxImage photo = [] {
+    if (std::unique_ptr<PxImage> p = benchutil::LoadBenchPhoto(LONG(kWidth), LONG(kHeight)))
+      return PxImage(*p);
+    return testsupport::PhotoLike(kWidth, kHeight, 7);
+  }();
   return photo;
 }
 

@@ -527,8 +527,59 @@ class PxImage {
  public:
 
   // Painting into images.
+  // Fills a polygon (even-odd rule) in one colour and outlines it with a
+  // one-pixel black pen: a coloured polygon covers the pixels inside its
+  // outline, a black one its outline as well. With flip the points are
+  // picture coordinates; without it the shape is mirrored top to bottom
+  // within the points' bounding box. Painted positions are set to 1 in
+  // `mask` (entry x + y * width; entries past its end are skipped). Returns
+  // 0 without pixels, else 1.
+  LONG DrawPolygon(std::span<const POINT> points, RGBQUAD colour, bool flip,
+                   std::span<DWORD> mask = {});
+  // A line from (x1, y1) to (x2, y2) as a pen of the given width draws it,
+  // with round ends; a width of 1 or less is a plain DrawLine.
+  void DrawLine2(LONG x1, LONG x2, LONG y1, LONG y2, LONG width, COLORREF colour);
 
   // Drawing and bitmap interop.
+  // Pixel layouts CreateFromRaster copies from.
+  enum RasterFormat : int32_t {
+    RasterBGR24 = 0,   // blue, green, red
+    RasterBGRX32 = 1,  // blue, green, red, unused
+    RasterBGRA32 = 2,  // blue, green, red, straight alpha (kept as the alpha plane)
+  };
+  // Draws the picture scaled into (x, y, x + cx, y + cy) of the canvas
+  // (logical coordinates; a negative cx or cy means the picture's own
+  // size), limited to the canvas's clip box and the optional clip rectangle
+  // (logical). Transparency, the alpha plane and palette alpha blend over
+  // what the canvas shows. 1 drawn (or nothing to paint), 0 refused.
+  LONG Draw(class PxCanvas* canvas, LONG x, LONG y, LONG cx = -1, LONG cy = -1,
+            const RECT* clip = nullptr, bool smooth = false) const;
+  LONG Draw(class PxCanvas* canvas, const RECT& rect, const RECT* clip = nullptr,
+            bool smooth = false) const;
+  // Nearest-pixel stretch of the whole picture into any rectangle (a
+  // negative cx or cy mirrors), combined with the canvas by `rop`.
+  // Transparency, alpha and the enabled flag play no part.
+  LONG Stretch(class PxCanvas* canvas, LONG x, LONG y, LONG cx, LONG cy,
+               DWORD rop = 0x00CC0020 /* SRCCOPY */) const;
+  LONG Stretch(class PxCanvas* canvas, const RECT& rect,
+               DWORD rop = 0x00CC0020 /* SRCCOPY */) const;
+  // Replaces the picture by a 24-bit copy of a raster of `stride` bytes per
+  // row, the first row the top one when topDown is set.
+  bool CreateFromRaster(const BYTE* bits, LONG width, LONG height, LONG stride,
+                        RasterFormat format, bool topDown);
+  // The picture at natural size at (x, y), copied as a pattern tile.
+  LONG PaintWithPatternBrush(class PxCanvas* canvas, LONG x, LONG y) const;
+  // Stretch that keeps the canvas under pixels of the transparent colour.
+  LONG DrawMasked(class PxCanvas* canvas, LONG x, LONG y, LONG cx = -1, LONG cy = -1) const;
+  LONG DrawMasked(class PxCanvas* canvas, const RECT& rect) const;
+  // Covers the rectangle with natural-size copies from its top-left corner.
+  LONG TileInto(class PxCanvas* canvas, const RECT* rect) const;
+  // Draws the layers (not the picture), each shifted by its offset, and
+  // their own layers in turn.
+  bool DrawLayers(class PxCanvas* canvas, LONG x, LONG y, LONG cx, LONG cy,
+                  const RECT* clip = nullptr, bool smooth = false) const;
+  bool DrawLayers(class PxCanvas* canvas, const RECT& rect, const RECT* clip = nullptr,
+                  bool smooth = false) const;
 
   // Encode and decode dispatch.
   // Decoding constructors: the caller tests IsValid or GetLastError afterwards.

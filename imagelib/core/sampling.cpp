@@ -7,41 +7,18 @@
 
 #include "imagelib/core/pximage.h"
 #include "imagelib/core/pxrectf.h"
+#include "imagelib/core/samplemath.h"
 
 namespace {
 
 constexpr double kPi = 3.1415927f;  // single-precision pi, as the weights expect
-constexpr float kPositionLimit = 1073741824.0f;  // 2^30: keeps every cell index in range
-
-// Positions far beyond any picture answer the same as +-2^30; NaN counts as
-// far outside on the low side.
-float ClampPosition(float v) {
-  if (std::isnan(v)) return -kPositionLimit;
-  return std::clamp(v, -kPositionLimit, kPositionLimit);
-}
-
-// Truncated toward zero, one less for negative positions (-1.0 gives -2).
-LONG BaseCell(float v) {
-  LONG i = static_cast<LONG>(v);
-  if (v < 0) --i;
-  return i;
-}
+using pxsample::AddWeighted;
+using pxsample::BaseCell;
+using pxsample::ClampPosition;
+using pxsample::ClampToByte;
 
 RGBQUAD Replacement(const RGBQUAD* replacement) {
   return replacement ? *replacement : RGBQUAD{255, 255, 255, 0};
-}
-
-// Clamped to 0..255 and truncated toward zero.
-BYTE ClampToByte(double v) {
-  if (!(v > 0)) return 0;  // also NaN
-  if (v > 255) return 255;
-  return static_cast<BYTE>(v);
-}
-
-// Adds byte * weight to a single-precision sum, the product and the sum
-// taken in double and rounded once on the store.
-inline void AddWeighted(float& sum, BYTE v, float w) {
-  sum = static_cast<float>(sum + static_cast<double>(v) * w);
 }
 
 double Sinc(double t) {
@@ -233,47 +210,20 @@ RGBQUAD PxImage::GetInterpolatedPixelColor(float x, float y, SampleMethod method
       if (plainRule) return GetPixelColorWithOverflow(-999, -999, rule, replacement);
       foldFar();
     }
-    RGBQUAD out{0, 0, 0, 0};
     if (xi >= 0 && xi + 1 < w && yi >= 0 && yi + 1 < h && !IsIndexed()) {
-      const unsigned fxq = static_cast<uint16_t>(static_cast<LONG>((static_cast<double>(x) - xi) * 256));
-      const unsigned fyq = static_cast<uint16_t>(static_cast<LONG>((static_cast<double>(y) - yi) * 256));
-      const unsigned w11 = (fxq * fyq) >> 8;
-      const unsigned w10 = fxq - w11;
-      const unsigned w01 = fyq - w11;
-      const unsigned w00 = 256 - fxq - w01;
-      const BYTE* r0 = GetPixelPointerStrict(xi, yi);
-      const BYTE* r1 = GetPixelPointerStrict(xi, yi + 1);
-      BYTE* dst = &out.rgbBlue;
-      for (int k = 0; k < 3; ++k) {
-        dst[k] = static_cast<BYTE>((w00 * r0[k] + w10 * r0[k + 3] + w01 * r1[k] + w11 * r1[k + 3]) >> 8);
-      }
-      if (hasAlpha) {
-        const BYTE* a0 = m_Alpha + static_cast<size_t>(yi) * w + xi;
-        const BYTE* a1 = a0 + w;
-        out.rgbReserved = static_cast<BYTE>((w00 * a0[0] + w10 * a0[1] + w01 * a1[0] + w11 * a1[1]) >> 8);
-      }
-      return out;
+      const BYTE* a0 = hasAlpha ? m_Alpha + static_cast<size_t>(yi) * w + xi : nullptr;
+      return pxsample::MixBilinearFixed(pxsample::FractionQ(x, xi), pxsample::FractionQ(y, yi),
+                                        GetPixelPointerStrict(xi, yi),
+                                        GetPixelPointerStrict(xi, yi + 1), a0,
+                                        a0 ? a0 + w : nullptr);
     }
-    const float fx = static_cast<float>(static_cast<double>(x) - xi);
-    const float fy = static_cast<float>(static_cast<double>(y) - yi);
-    const float d = static_cast<float>(static_cast<double>(fx) * fy);
-    const float b = static_cast<float>(static_cast<double>(fx) - d);
-    const float c = static_cast<float>(static_cast<double>(fy) - d);
-    const float a = static_cast<float>((1.0 - fx) - c);
-    const RGBQUAD c00 = GetPixelColorWithOverflow(xi, yi, rule, replacement);
-    const RGBQUAD c10 = GetPixelColorWithOverflow(xi + 1, yi, rule, replacement);
-    const RGBQUAD c01 = GetPixelColorWithOverflow(xi, yi + 1, rule, replacement);
-    const RGBQUAD c11 = GetPixelColorWithOverflow(xi + 1, yi + 1, rule, replacement);
-    auto mix = [&](BYTE p00, BYTE p10, BYTE p01, BYTE p11) {
-      // The weights are non-negative and sum to 1; the clamp only guards rounding.
-      return ClampToByte(static_cast<double>(p00) * a + static_cast<double>(p10) * b +
-                         static_cast<double>(p01) * c + static_cast<double>(p11) * d);
-    };
-    out.rgbRed = mix(c00.rgbRed, c10.rgbRed, c01.rgbRed, c11.rgbRed);
-    out.rgbGreen = mix(c00.rgbGreen, c10.rgbGreen, c01.rgbGreen, c11.rgbGreen);
-    out.rgbBlue = mix(c00.rgbBlue, c10.rgbBlue, c01.rgbBlue, c11.rgbBlue);
-    if (hasAlpha) out.rgbReserved = mix(c00.rgbReserved, c10.rgbReserved, c01.rgbReserved, c11.rgbReserved);
-    return out;
+    return pxsample::MixBilinear(static_cast<float>(static_cast<double>(x) - xi),
+                                 static_cast<float>(static_cast<double>(y) - yi),
+                                 GetPixelColorWithOverflow(xi, yi, rule, replacement),
+                                 GetPixelColorWithOverflow(xi + 1, yi, rule, replacement),
+                                 GetPixelColorWithOverflow(xi, yi + 1, rule, replacement),
+                                 GetPixelColorWithOverflow(xi + 1, yi + 1, rule, replacement),
+                                 hasAlpha);
   }
 
   // Kernel methods: a window of n x n taps starting `below` cells before
