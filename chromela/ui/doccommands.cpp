@@ -4,6 +4,7 @@
 #include "chromela/ui/chromelaapp.h"
 #include "chromela/ui/commandids.h"
 #include "chromela/ui/mainframe.h"
+#include "chromela/ui/statusbar.h"
 #include "chromela/ui/uiservices.h"
 
 CDocCommands::CDocCommands(CChromelaApp& app) : m_app(app) {}
@@ -16,16 +17,15 @@ void CDocCommands::RegisterCommands() {
   m_target.OnUpdate(ID_EDIT_UNDO, [doc](CCmdUI& ui) { doc->OnUpdateEditUndo(ui); });
   m_target.OnCommand(ID_EDIT_REDO, [doc] { doc->OnEditRedo(); });
   m_target.OnUpdate(ID_EDIT_REDO, [doc](CCmdUI& ui) { doc->OnUpdateEditRedo(ui); });
+  m_target.OnCommand(ID_FILE_OPEN, [this] { OnOpenProject(); });
+  m_target.OnCommand(ID_FILE_SAVE, [this] { m_bSaveFailed = !OnSaveProject(); });
+  m_target.OnCommand(ID_FILE_SAVE_AS, [this] { OnSaveProjectAs(); });
 }
 
-// The import and project commands bring the file in; until they are here
-// the file is only named.
+// The import command brings the file in; until it is here the file is only
+// named.
 void CDocCommands::ImportFile(const QString& path) {
   AfxMessageBox(QStringLiteral("导入图像的功能尚未提供：\n%1").arg(path));
-}
-
-void CDocCommands::OpenProjectFile(const QString& path) {
-  AfxMessageBox(QStringLiteral("打开工程的功能尚未提供：\n%1").arg(path));
 }
 
 bool CDocCommands::HasImportedPicture() const { return Document() && Document()->GetSourceImage(); }
@@ -35,8 +35,24 @@ bool CDocCommands::SaveModified() {
   const int answer = Ui().MessageBox(nullptr, QStringLiteral("当前已包含处理图像，是否保存?"),
                                      QStringLiteral("提示"), MsgButtons::YesNoCancel, MsgIcon::None);
   if (answer == IDCANCEL) return false;
-  if (answer == IDYES) {
-    if (CMainFrame* frame = m_app.MainFrame()) frame->OnCommand(ID_FILE_SAVE);
-  }
+  return answer != IDYES || RunSaveCommand();
+}
+
+bool CDocCommands::RunSaveCommand() {
+  // Our handler notes its outcome; a run that does not reach it gives none.
+  m_bSaveFailed = false;
+  if (CMainFrame* frame = m_app.MainFrame())
+    frame->OnCommand(ID_FILE_SAVE);
+  else
+    m_bSaveFailed = !OnSaveProject();
+  return !m_bSaveFailed;
+}
+
+bool CDocCommands::RefuseWhileBusy() {
+  CChromelaDoc* doc = Document();
+  if (!doc || !doc->IsBusy()) return false;
+  Ui().Beep();
+  if (CMainFrame* frame = m_app.MainFrame())
+    if (CStatusBar* bar = frame->GetStatusBar()) bar->SetPaneText(0, QStringLiteral("正在处理图像，请稍候..."));
   return true;
 }
