@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "chromela/doc/archive.h"
 #include "chromela/doc/chromeladoc.h"
@@ -72,18 +73,6 @@ void WriteRegion(const PxArea& area, CArchiveWriter& ar) {
   ar.WriteLong(static_cast<LONG>(area.GetEdgeList().size()));
   for (const PxEdgeChain& chain : area.GetEdgeList()) WritePoints(chain, ar);
   WritePoints(area.GetAreaPtList(), ar);
-}
-
-void WriteSettings(const ProjectSettings& s, CArchiveWriter& ar) {
-  const DWORD values[] = {
-      s.labelColour,           DWORD(s.labelSizeMax), DWORD(s.labelSizeMin),
-      s.outlineColour,         DWORD(s.defaultColourCount), DWORD(s.defaultMinRegionPixels),
-      DWORD(s.defaultSmoothness), DWORD(s.dpi),       DWORD(s.outWidth),
-      DWORD(s.outHeight),      DWORD(s.colourCount),  DWORD(s.minRegion),
-      DWORD(s.edgeFidelity),   DWORD(s.keepPercent),  DWORD(s.resizeWidth),
-      DWORD(s.resizeHeight),
-  };
-  for (DWORD v : values) ar.WriteDword(v);
 }
 
 // ----------------------------------------------------------------- reading
@@ -244,27 +233,14 @@ class ProjectReader {
   }
 
   bool ReadSettings(ProjectSettings& s) {
-    DWORD v[16];
-    for (DWORD& value : v)
-      if (!Dword(value)) return false;
-    s.labelColour = v[0];
-    s.labelSizeMax = LONG(v[1]);
-    s.labelSizeMin = LONG(v[2]);
-    s.outlineColour = v[3];
-    s.defaultColourCount = LONG(v[4]);
-    s.defaultMinRegionPixels = LONG(v[5]);
-    s.defaultSmoothness = LONG(v[6]);
-    s.dpi = LONG(v[7]);
-    s.outWidth = LONG(v[8]);
-    s.outHeight = LONG(v[9]);
-    s.colourCount = LONG(v[10]);
-    s.minRegion = LONG(v[11]);
-    s.edgeFidelity = LONG(v[12]);
-    s.keepPercent = LONG(v[13]);
-    s.resizeWidth = LONG(v[14]);
-    s.resizeHeight = LONG(v[15]);
-    s.Clamp();
-    return true;
+    bool ok = true;
+    ProjectSettings::ForEach(s, [&](auto& value) {
+      DWORD v = 0;
+      ok = ok && Dword(v);
+      value = static_cast<std::remove_reference_t<decltype(value)>>(v);
+    });
+    if (ok) s.Clamp();
+    return ok;
   }
 
   bool AtEnd() { return m_ar.Remaining() == 0 || Fail("unexpected data after the settings"); }
@@ -325,7 +301,7 @@ bool WriteProject(PxImage& source, PxImage& effect, PxImage* sheet,
     } else {
       ar.WriteLong(kNoSheet);
     }
-    WriteSettings(settings, ar);
+    ProjectSettings::ForEach(settings, [&](auto value) { ar.WriteDword(static_cast<DWORD>(value)); });
     return true;
   } catch (const std::bad_alloc&) {
     error = "not enough memory to write the project";
@@ -385,44 +361,26 @@ bool ReadWholeFile(const std::string& path, std::vector<BYTE>& data, std::string
   }
 }
 
-ProjectSettings SettingsOf(const CChromelaDoc& doc) {
-  ProjectSettings s;
-  s.labelColour = LabelColour;
-  s.labelSizeMax = LabelSizeMax;
-  s.labelSizeMin = LabelSizeMin;
-  s.outlineColour = OutlineColour;
-  s.defaultColourCount = DefaultColourCount;
-  s.defaultMinRegionPixels = DefaultMinRegionPixels;
-  s.defaultSmoothness = DefaultSmoothness;
-  s.dpi = doc.m_nDpi;
-  s.outWidth = doc.m_nOutWidth;
-  s.outHeight = doc.m_nOutHeight;
-  s.colourCount = doc.m_nColourCount;
-  s.minRegion = doc.m_nMinRegion;
-  s.edgeFidelity = doc.m_nEdgeFidelity;
-  s.keepPercent = doc.m_nKeepPercent;
-  s.resizeWidth = doc.m_nResizeWidth;
-  s.resizeHeight = doc.m_nResizeHeight;
-  return s;
-}
-
-void ApplySettings(const ProjectSettings& s, CChromelaDoc& doc) {
-  LabelColour = s.labelColour;
-  LabelSizeMax = s.labelSizeMax;
-  LabelSizeMin = s.labelSizeMin;
-  OutlineColour = s.outlineColour;
-  DefaultColourCount = s.defaultColourCount;
-  DefaultMinRegionPixels = s.defaultMinRegionPixels;
-  DefaultSmoothness = s.defaultSmoothness;
-  doc.m_nDpi = s.dpi;
-  doc.m_nOutWidth = s.outWidth;
-  doc.m_nOutHeight = s.outHeight;
-  doc.m_nColourCount = s.colourCount;
-  doc.m_nMinRegion = s.minRegion;
-  doc.m_nEdgeFidelity = s.edgeFidelity;
-  doc.m_nKeepPercent = s.keepPercent;
-  doc.m_nResizeWidth = s.resizeWidth;
-  doc.m_nResizeHeight = s.resizeHeight;
+// Pairs every setting's place, a settings global or a field of the
+// document, with its value, in file order.
+template <class F>
+void ForEachSettingPlace(CChromelaDoc& doc, ProjectSettings& s, F&& f) {
+  f(LabelColour, s.labelColour);
+  f(LabelSizeMax, s.labelSizeMax);
+  f(LabelSizeMin, s.labelSizeMin);
+  f(OutlineColour, s.outlineColour);
+  f(DefaultColourCount, s.defaultColourCount);
+  f(DefaultMinRegionPixels, s.defaultMinRegionPixels);
+  f(DefaultSmoothness, s.defaultSmoothness);
+  f(doc.m_nDpi, s.dpi);
+  f(doc.m_nOutWidth, s.outWidth);
+  f(doc.m_nOutHeight, s.outHeight);
+  f(doc.m_nColourCount, s.colourCount);
+  f(doc.m_nMinRegion, s.minRegion);
+  f(doc.m_nEdgeFidelity, s.edgeFidelity);
+  f(doc.m_nKeepPercent, s.keepPercent);
+  f(doc.m_nResizeWidth, s.resizeWidth);
+  f(doc.m_nResizeHeight, s.resizeHeight);
 }
 
 }  // namespace
@@ -441,9 +399,11 @@ bool CChromelaDoc::SaveProject(const std::string& path, std::string& error) {
     error = "there is no effect picture to save";
     return false;
   }
+  ProjectSettings settings;
+  ForEachSettingPlace(*this, settings, [](auto& place, auto& value) { value = place; });
   CArchiveWriter ar;
   if (!WriteProject(*m_pSourceImage, m_EffectImage, m_SheetImage.IsValid() ? &m_SheetImage : nullptr,
-                    SettingsOf(*this), ar, error))
+                    settings, ar, error))
     return false;
   if (!XmlWriteFileReplacing(path, ar.Data().data(), ar.Data().size(), error)) return false;
   m_strProjectPath = path;
@@ -469,7 +429,7 @@ bool CChromelaDoc::LoadProject(const std::string& path, std::string& error) {
   else
     m_SheetImage.Destroy();
   m_AppendIndexes.clear();
-  ApplySettings(project.settings, *this);
+  ForEachSettingPlace(*this, project.settings, [](auto& place, auto& value) { place = value; });
   m_strProjectPath = path;
   UpdateAllViews(HINT_IMAGE_CHANGED);
   UpdateStatusBar();

@@ -52,6 +52,15 @@ struct ProjectSettings {
 
   // Each value brought into the range its dialog accepts.
   void Clamp();
+
+  // Calls f on every value of s (const or not), in file order.
+  template <class Settings, class F>
+  static void ForEach(Settings& s, F&& f) {
+    f(s.labelColour), f(s.labelSizeMax), f(s.labelSizeMin), f(s.outlineColour),
+        f(s.defaultColourCount), f(s.defaultMinRegionPixels), f(s.defaultSmoothness), f(s.dpi),
+        f(s.outWidth), f(s.outHeight), f(s.colourCount), f(s.minRegion), f(s.edgeFidelity),
+        f(s.keepPercent), f(s.resizeWidth), f(s.resizeHeight);
+  }
 };
 
 // A project as read: the source picture owns its regions; no sheet when null.

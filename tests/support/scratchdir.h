@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -30,11 +31,12 @@ class ScratchDir {
 
   std::string File(const std::string& name) const { return (m_path / name).string(); }
   const std::filesystem::path& Path() const { return m_path; }
-  // Names of the folder's entries.
+  // Names of the folder's entries, sorted.
   std::vector<std::string> Entries() const {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(m_path))
       names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
     return names;
   }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -33,49 +34,59 @@ namespace {
 
 // ------------------------------------------------------------ fixtures
 
+using Settings = std::array<uint32_t, 16>;
+
+// The sixteen settings, in file order: seven globals, then the document's.
+Settings SettingsOf(const CChromelaDoc& doc) {
+  return {LabelColour,         uint32_t(LabelSizeMax),       uint32_t(LabelSizeMin),
+          OutlineColour,       uint32_t(DefaultColourCount), uint32_t(DefaultMinRegionPixels),
+          uint32_t(DefaultSmoothness), uint32_t(doc.m_nDpi), uint32_t(doc.m_nOutWidth),
+          uint32_t(doc.m_nOutHeight), uint32_t(doc.m_nColourCount), uint32_t(doc.m_nMinRegion),
+          uint32_t(doc.m_nEdgeFidelity), uint32_t(doc.m_nKeepPercent), uint32_t(doc.m_nResizeWidth),
+          uint32_t(doc.m_nResizeHeight)};
+}
+
+void SetSettings(CChromelaDoc& doc, const Settings& s) {
+  LabelColour = s[0];
+  LabelSizeMax = int(s[1]);
+  LabelSizeMin = int(s[2]);
+  OutlineColour = s[3];
+  DefaultColourCount = int(s[4]);
+  DefaultMinRegionPixels = int(s[5]);
+  DefaultSmoothness = int(s[6]);
+  doc.m_nDpi = int(s[7]);
+  doc.m_nOutWidth = int(s[8]);
+  doc.m_nOutHeight = int(s[9]);
+  doc.m_nColourCount = int(s[10]);
+  doc.m_nMinRegion = int(s[11]);
+  doc.m_nEdgeFidelity = int(s[12]);
+  doc.m_nKeepPercent = int(s[13]);
+  doc.m_nResizeWidth = int(s[14]);
+  doc.m_nResizeHeight = int(s[15]);
+}
+
+// The small kit's settings.
+constexpr Settings kKitSettings = {0x00112233, 30, 6, 0x00445566, 40, 12, 70, 150,
+                                   300,        200, 24, 8, 5,         30, 64, 48};
+
+// Other values for the settings globals, all within their ranges.
+void ScrambleGlobals() {
+  CChromelaDoc other;
+  SetSettings(other, {0, 99, 2, 0, 1, 1, 1, 72, 0, 0, 1, 1, 0, 0, 0, 0});
+}
+
 // Keeps the settings globals of the whole run as they were before a test.
 class GlobalsGuard {
  public:
-  GlobalsGuard()
-      : m_max(LabelSizeMax), m_min(LabelSizeMin), m_label(LabelColour), m_outline(OutlineColour),
-        m_colours(DefaultColourCount), m_region(DefaultMinRegionPixels), m_smooth(DefaultSmoothness) {}
-  ~GlobalsGuard() {
-    LabelSizeMax = m_max;
-    LabelSizeMin = m_min;
-    LabelColour = m_label;
-    OutlineColour = m_outline;
-    DefaultColourCount = m_colours;
-    DefaultMinRegionPixels = m_region;
-    DefaultSmoothness = m_smooth;
-  }
+  GlobalsGuard() : m_saved(SettingsOf(m_doc)) {}
+  ~GlobalsGuard() { SetSettings(m_doc, m_saved); }
 
  private:
-  int m_max, m_min;
-  COLORREF m_label, m_outline;
-  int m_colours, m_region, m_smooth;
+  CChromelaDoc m_doc;
+  Settings m_saved;
 };
 
 RGBQUAD Bgr(BYTE r, BYTE g, BYTE b) { return RGBQUAD{b, g, r, 0}; }
-
-// The settings of the small kit, globals and document fields.
-void SetKitSettings(CChromelaDoc& doc) {
-  LabelColour = 0x00112233;
-  LabelSizeMax = 30;
-  LabelSizeMin = 6;
-  OutlineColour = 0x00445566;
-  DefaultColourCount = 40;
-  DefaultMinRegionPixels = 12;
-  DefaultSmoothness = 70;
-  doc.m_nDpi = 150;
-  doc.m_nOutWidth = 300;
-  doc.m_nOutHeight = 200;
-  doc.m_nColourCount = 24;
-  doc.m_nMinRegion = 8;
-  doc.m_nEdgeFidelity = 5;
-  doc.m_nKeepPercent = 30;
-  doc.m_nResizeWidth = 64;
-  doc.m_nResizeHeight = 48;
-}
 
 // The small kit: a two-by-two source with one region (a chain with a
 // pen-up marker and an empty chain), a 4-bit effect picture, no sheet.
@@ -104,7 +115,7 @@ void MakeSmallKit(CChromelaDoc& doc) {
   effect.SetClrImportant(12);
   effect.SetPaletteUsedClrCount(4);
   doc.GetSheetImage().Destroy();
-  SetKitSettings(doc);
+  SetSettings(doc, kKitSettings);
 }
 
 // An independent builder of the expected file bytes; it notes where every
@@ -207,10 +218,8 @@ ProjectBytes SmallKitBytes(bool withSheet) {
   } else {
     p.U32(1, "sheet flag");
   }
-  const uint32_t settings[16] = {0x00112233, 30, 6, 0x00445566, 40, 12, 70, 150,
-                                 300,        200, 24, 8, 5,         30, 64, 48};
-  p.U32(settings[0], "settings");
-  for (int i = 1; i < 16; ++i) p.U32(settings[i]);
+  p.U32(kKitSettings[0], "settings");
+  for (int i = 1; i < 16; ++i) p.U32(kKitSettings[i]);
   return p;
 }
 
@@ -296,6 +305,7 @@ class ProjectFile : public ::testing::Test {
   void SaveAndOpen(CChromelaDoc& from, CChromelaDoc& to) {
     std::string error;
     ASSERT_TRUE(from.SaveProject(file, error)) << error;
+    ScrambleGlobals();
     ASSERT_TRUE(to.LoadProject(file, error)) << error;
   }
 
@@ -371,7 +381,6 @@ TEST_F(ProjectFile, SmallKitComesBackWithEveryField) {
   MakeSmallKit(doc);
   CChromelaDoc opened;
   SaveAndOpen(doc, opened);
-  SetKitSettings(doc);  // what the saved document held; opening changed the globals alike
 
   ASSERT_NE(opened.GetSourceImage(), nullptr);
   EXPECT_TRUE(SamePixels(*opened.GetSourceImage(), *doc.GetSourceImage()));
@@ -388,42 +397,21 @@ TEST_F(ProjectFile, SmallKitComesBackWithEveryField) {
   EXPECT_EQ(effect.GetPaletteUsedClrCount(), 4u);
   EXPECT_FALSE(opened.GetSheetImage().IsValid());
 
-  EXPECT_EQ(opened.m_nDpi, 150);
-  EXPECT_EQ(opened.m_nColourCount, 24);
-  EXPECT_EQ(opened.m_nMinRegion, 8);
-  EXPECT_EQ(opened.m_nEdgeFidelity, 5);
-  EXPECT_EQ(opened.m_nKeepPercent, 30);
-  EXPECT_EQ(opened.m_nResizeWidth, 64);
-  EXPECT_EQ(opened.m_nResizeHeight, 48);
+  EXPECT_EQ(SettingsOf(opened), kKitSettings);
   EXPECT_EQ(opened.m_strProjectPath, file);
 }
 
-TEST_F(ProjectFile, OutputSizeAndSettingsFromTheFileWinOverThePicture) {
+TEST_F(ProjectFile, OutputSizeFromTheFileWinsOverThePicture) {
   CChromelaDoc doc;
   MakeSmallKit(doc);
   doc.m_nOutWidth = 123;
   doc.m_nOutHeight = 45;
-  std::string error;
-  ASSERT_TRUE(doc.SaveProject(file, error)) << error;
-  LabelColour = 0;
-  LabelSizeMax = 99;
-  LabelSizeMin = 2;
-  OutlineColour = 0;
-  DefaultColourCount = 1;
-  DefaultMinRegionPixels = 1;
-  DefaultSmoothness = 1;
-
   CChromelaDoc opened;
-  ASSERT_TRUE(opened.LoadProject(file, error)) << error;
-  EXPECT_EQ(opened.m_nOutWidth, 123);
-  EXPECT_EQ(opened.m_nOutHeight, 45);
-  EXPECT_EQ(LabelColour, 0x00112233u);
-  EXPECT_EQ(LabelSizeMax, 30);
-  EXPECT_EQ(LabelSizeMin, 6);
-  EXPECT_EQ(OutlineColour, 0x00445566u);
-  EXPECT_EQ(DefaultColourCount, 40);
-  EXPECT_EQ(DefaultMinRegionPixels, 12);
-  EXPECT_EQ(DefaultSmoothness, 70);
+  SaveAndOpen(doc, opened);
+  Settings expected = kKitSettings;
+  expected[8] = 123;
+  expected[9] = 45;
+  EXPECT_EQ(SettingsOf(opened), expected);
 }
 
 TEST_F(ProjectFile, EightBitEffectKeepsItsPaletteCountsAndIndexes) {
