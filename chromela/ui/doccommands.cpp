@@ -4,7 +4,7 @@
 #include "chromela/ui/chromelaapp.h"
 #include "chromela/ui/commandids.h"
 #include "chromela/ui/mainframe.h"
-#include "chromela/ui/statusbar.h"
+#include "chromela/ui/palettecommands.h"
 #include "chromela/ui/uiservices.h"
 
 CDocCommands::CDocCommands(CChromelaApp& app) : m_app(app) {}
@@ -17,6 +17,9 @@ void CDocCommands::RegisterCommands() {
   m_target.OnUpdate(ID_EDIT_UNDO, [doc](CCmdUI& ui) { doc->OnUpdateEditUndo(ui); });
   m_target.OnCommand(ID_EDIT_REDO, [doc] { doc->OnEditRedo(); });
   m_target.OnUpdate(ID_EDIT_REDO, [doc](CCmdUI& ui) { doc->OnUpdateEditRedo(ui); });
+  RegisterPaletteCommands(m_target, m_app);
+  m_target.OnCommand(ID_EXPORT_DRAWING, [this] { OnExportDrawing(); });
+  m_target.OnCommand(ID_EXPORT_COLOUR_REPORT, [this] { OnExportColourReport(); });
   m_target.OnCommand(ID_FILE_OPEN, [this] { OnOpenProject(); });
   m_target.OnCommand(ID_FILE_SAVE, [this] { m_bSaveFailed = !OnSaveProject(); });
   m_target.OnCommand(ID_FILE_SAVE_AS, [this] { OnSaveProjectAs(); });
@@ -46,13 +49,4 @@ bool CDocCommands::RunSaveCommand() {
   else
     m_bSaveFailed = !OnSaveProject();
   return !m_bSaveFailed;
-}
-
-bool CDocCommands::RefuseWhileBusy() {
-  CChromelaDoc* doc = Document();
-  if (!doc || !doc->IsBusy()) return false;
-  Ui().Beep();
-  if (CMainFrame* frame = m_app.MainFrame())
-    if (CStatusBar* bar = frame->GetStatusBar()) bar->SetPaneText(0, QStringLiteral("正在处理图像，请稍候..."));
-  return true;
 }

@@ -33,6 +33,14 @@ class CDocCommands {
   // a save that was cancelled or failed.
   bool SaveModified();
 
+  // 32795: the outline sheet as an SVG document or a raster picture.
+  void OnExportDrawing();
+  // 32865: the colour-usage report from the template.
+  void OnExportColourReport();
+  // The report template: in the program's folder when it is there, else in
+  // the installed data folder.
+  static QString ColourReportTemplate(const QString& programDir, const QString& dataDir);
+
   // Project commands (57601, 57603, 57604). The save handlers return false
   // when they were cancelled, refused or failed; true when the project was
   // written or there was no picture to save.
@@ -40,12 +48,11 @@ class CDocCommands {
   bool OnSaveProject();
   bool OnSaveProjectAs();
 
-  // While an operation runs, beeps, says so in the status bar and returns
-  // true: the command must not touch the pictures.
-  bool RefuseWhileBusy();
-
  private:
   CChromelaDoc* Document() const;
+  // While an operation runs the pictures are the worker's: a beep and a
+  // status text instead of the command. True when refused.
+  bool RefuseWhileBusy();
   bool HasValidPicture() const;
   // Runs the save-project command as a menu would; false when it did not
   // write the project it was asked to.

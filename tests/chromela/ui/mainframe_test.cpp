@@ -13,9 +13,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
-#include <chrono>
 #include <functional>
-#include <thread>
 #include <vector>
 
 #include "chromela/doc/chromeladoc.h"
@@ -230,17 +228,6 @@ TEST_F(MainFrameTest, TheDocumentsNoticesReachTheFrame) {
   EXPECT_EQ(Frame().GetStatusBar()->GetPaneText(4), "(10x20x24)");
   EXPECT_EQ(Frame().GetStatusBar()->GetPaneText(3), "BMP");
   EXPECT_EQ(Frame().GetStatusBar()->GetPaneText(2), "Time (s): 0.250");
-}
-
-// Runs the user-interface thread until done() or a few seconds have passed.
-bool SpinUntil(const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
 }
 
 TEST_F(MainFrameTest, AnOperationReportsThroughTheViewUntilItEnds) {
