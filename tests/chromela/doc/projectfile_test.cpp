@@ -777,6 +777,20 @@ TEST_F(ProjectFile, BlocksOfTheOriginalWriterOpen) {
 
 // ------------------------------------------------------------ a real kit
 
+// Paints a pattern that depends on the display list, in place of the
+// application's rasteriser.
+class PatternRasteriser : public SheetRasteriser {
+ public:
+  float FontHeight(int emSize) const override { return float(emSize); }
+  bool Rasterise(const SheetDisplayList& list, int width, int height, PxImage& target) const override {
+    if (!target.Create(DWORD(width), DWORD(height), 24)) return false;
+    for (LONG y = 0; y < height; ++y)
+      for (LONG x = 0; x < width; ++x)
+        target.SetPixelColor(x, y, Bgr(BYTE(x * 7), BYTE(y * 13), BYTE(list.items.size())));
+    return true;
+  }
+};
+
 TEST_F(ProjectFile, KitFromAPhotographSurvivesSaveCloseAndOpen) {
   REQUIRE_TESTDATA(photo, "skimage/coffee.png");
   PxImage full(photo.c_str(), PX_TYPE_PNG);
@@ -784,6 +798,11 @@ TEST_F(ProjectFile, KitFromAPhotographSurvivesSaveCloseAndOpen) {
   auto small = std::make_unique<PxImage>();
   ASSERT_TRUE(full.Resample(72, 48, 1, small.get()));
 
+  PatternRasteriser rasteriser;
+  struct Registered {
+    SheetRasteriser* previous;
+    ~Registered() { SetSheetRasteriser(previous); }
+  } registered{SetSheetRasteriser(&rasteriser)};
   auto doc = std::make_unique<CChromelaDoc>();
   doctest::WorkRecorder views;
   doc->AddObserver(&views);
@@ -808,7 +827,8 @@ TEST_F(ProjectFile, KitFromAPhotographSurvivesSaveCloseAndOpen) {
   const PxImage effect(doc->GetEffectImage());
   const unsigned used = doc->GetEffectImage().GetPaletteUsedClrCount();
   EXPECT_LT(used, 256u);
-  const bool hadSheet = doc->GetSheetImage().IsValid();
+  ASSERT_TRUE(doc->GetSheetImage().IsValid());
+  const PxImage sheet(doc->GetSheetImage());
   // The regions to compare with outlive the closed document.
   std::unique_ptr<PxImage> original = std::move(doc->m_pSourceImage);
   doc->RemoveObserver(&views);
@@ -820,7 +840,7 @@ TEST_F(ProjectFile, KitFromAPhotographSurvivesSaveCloseAndOpen) {
   ExpectSameRegions(*opened.GetSourceImage(), *original);
   EXPECT_TRUE(SamePixels(opened.GetEffectImage(), effect));
   EXPECT_EQ(opened.GetEffectImage().GetPaletteUsedClrCount(), used);
-  EXPECT_EQ(opened.GetSheetImage().IsValid(), hadSheet);
+  EXPECT_TRUE(SamePixels(opened.GetSheetImage(), sheet));
   EXPECT_EQ(opened.m_nColourCount, 12);
   EXPECT_EQ(opened.m_nOutWidth, 72);
 }
