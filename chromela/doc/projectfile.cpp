@@ -9,7 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -45,7 +45,7 @@ bool WritePictureBlock(PxImage& picture, CArchiveWriter& ar, const char* what,
     return false;
   }
   const long size = file.Size();
-  if (size <= 0 || size > LONG_MAX) {
+  if (size <= 0 || size > INT32_MAX) {
     error = std::string("the ") + what + " is too large";
     return false;
   }

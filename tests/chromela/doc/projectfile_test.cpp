@@ -274,6 +274,16 @@ void PutU32(Bytes& data, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) data[at + size_t(i)] = uint8_t(v >> (8 * i));
 }
 
+// Where the effect picture's depth stands: after its tag and its block.
+size_t EffectDepthAt(const Bytes& data) {
+  const auto tag = std::search(data.begin(), data.end(), kGbkEffect.begin(), kGbkEffect.end());
+  if (tag == data.end()) return data.size();
+  const size_t at = size_t(tag - data.begin()) + kGbkEffect.size();
+  uint32_t block = 0;
+  for (int i = 0; i < 4; ++i) block |= uint32_t(data[at + size_t(i)]) << (8 * i);
+  return at + 4 + block;
+}
+
 // Two regions are the same when every stored field is.
 void ExpectSameRegions(const PxImage& a, const PxImage& b) {
   PxArea** la = nullptr;
@@ -449,13 +459,9 @@ TEST_F(ProjectFile, TrueColourEffectGoesWithAZeroPaletteAndComesBackAsItWas) {
   std::string error;
   ASSERT_TRUE(doc.SaveProject(file, error)) << error;
 
-  // After the effect tag: the block, depth, two counts, then the palette.
   const Bytes data = ReadFileBytes(file);
-  const auto tag = std::search(data.begin(), data.end(), kGbkEffect.begin(), kGbkEffect.end());
-  ASSERT_NE(tag, data.end());
-  size_t at = size_t(tag - data.begin()) + kGbkEffect.size();
-  const uint32_t block = uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 | uint32_t(data[at + 2]) << 16;
-  at += 4 + block;
+  size_t at = EffectDepthAt(data);
+  ASSERT_LT(at, data.size());
   EXPECT_EQ(data[at], 24);
   at += 12;
   ASSERT_LE(at + 1024, data.size());
@@ -773,6 +779,12 @@ TEST_F(ProjectFile, BlocksOfTheOriginalWriterOpen) {
   EXPECT_EQ(effect.GetPixelIndex(0, 0), 1);
   EXPECT_EQ(effect.GetPixelIndex(1, 1), 15);
   EXPECT_EQ(effect.GetPaletteUsedClrCount(), 4u);
+
+  // A depth above the block's cannot be taken: the file is refused.
+  PutU32(data, EffectDepthAt(data), 8);
+  WriteFileBytes(file, data);
+  EXPECT_FALSE(doc.LoadProject(file, error));
+  EXPECT_EQ(doc.GetEffectImage().GetBpp(), 4u);
 }
 
 // ------------------------------------------------------------ a real kit
