@@ -214,6 +214,15 @@ class CChromelaDoc {
   // that cannot be read, or a failed save. Never while a worker runs.
   ExportResult ExportColourReport(const std::string& templatePath, const std::string& path);
 
+  // Project files (*.Cro). False with a text in `error`; the file, or the
+  // document, is then as it was. SaveProject refuses while an operation
+  // runs, writes through a temporary file renamed over the path and keeps
+  // the path. LoadProject reads and checks the whole file before it resets
+  // the document and fills it; it drops the hand labels (and a sheet the
+  // file does not hold) and keeps the path.
+  bool SaveProject(const std::string& path, std::string& error);
+  bool LoadProject(const std::string& path, std::string& error);
+
   // Undo and redo of the effect picture.
   void PushUndo();
   void OnEditUndo();
