@@ -26,3 +26,7 @@ std::string StatusFormatText(DWORD type) {
 std::string StatusTimeText(float seconds) { return Format("Time (s): %.3f", double(seconds)); }
 
 std::string StatusProgressText(int percent) { return Format("%d %%", percent); }
+
+std::string StatusZoomInText(float zoom) { return Format("%4.0f %%", zoom * 100.0); }
+
+std::string StatusZoomOutText(float zoom) { return Format("%4.1f %%", zoom * 100.0); }

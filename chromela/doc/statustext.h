@@ -14,3 +14,7 @@ std::string StatusFormatText(DWORD type);
 std::string StatusTimeText(float seconds);
 // "%d %%".
 std::string StatusProgressText(int percent);
+// The zoom after a zoom in, "%4.0f %%" of zoom x 100, and after a zoom out,
+// "%4.1f %%".
+std::string StatusZoomInText(float zoom);
+std::string StatusZoomOutText(float zoom);

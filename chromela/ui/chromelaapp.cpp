@@ -63,6 +63,7 @@ bool CChromelaApp::InitInstance(const QStringList& arguments) {
   }
   // The view follows the document; each change of its state runs the update pass.
   m_pMainFrame->GetActiveView()->SetDocument(m_pDocument.get());
+  m_pMainFrame->GetActiveView()->SetPrinter(&Printer());
   AfxSetMainWnd(m_pMainFrame.get());
 
   m_pMainFrame->setWindowTitle(QString::fromUtf8(kMainWindowTitle));

@@ -7,7 +7,9 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPageSetupDialog>
+#include <QPrinter>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QUrl>
 
 #include "controls/sysdraw.h"
@@ -88,6 +90,15 @@ bool QtUiServices::PrintDialog(QWidget* owner, QPrinter& printer) {
 bool QtUiServices::PrintSetupDialog(QWidget* owner, QPrinter& printer) {
   QPageSetupDialog dlg(&printer, owner);
   return dlg.exec() == QDialog::Accepted;
+}
+
+void QtUiServices::PrintPreview(QWidget* owner, QPrinter& printer,
+                                const std::function<void(QPrinter&)>& paint) {
+  QPrintPreviewDialog dlg(&printer, owner);
+  QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&paint](QPrinter* target) {
+    if (target) paint(*target);
+  });
+  dlg.exec();
 }
 
 int QtUiServices::RunDialog(QDialog& dialog) { return dialog.exec(); }

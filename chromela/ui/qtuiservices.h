@@ -11,6 +11,7 @@ class QtUiServices : public UiServices {
   std::optional<COLORREF> ChooseColour(QWidget* owner, COLORREF initial) override;
   bool PrintDialog(QWidget* owner, QPrinter& printer) override;
   bool PrintSetupDialog(QWidget* owner, QPrinter& printer) override;
+  void PrintPreview(QWidget* owner, QPrinter& printer, const std::function<void(QPrinter&)>& paint) override;
   int RunDialog(QDialog& dialog) override;
   void OpenUrl(const QString& url) override;
   void Beep() override;

@@ -51,6 +51,12 @@ bool ScriptedUiServices::PrintSetupDialog(QWidget*, QPrinter&) {
   return Take(printAnswers).value_or(false);
 }
 
+void ScriptedUiServices::PrintPreview(QWidget*, QPrinter& printer,
+                                      const std::function<void(QPrinter&)>& paint) {
+  ++printPreviews;
+  if (Take(printAnswers).value_or(false)) paint(printer);
+}
+
 int ScriptedUiServices::RunDialog(QDialog& dialog) {
   dialogTitles.push_back(dialog.windowTitle());
   if (auto script = Take(dialogScripts)) return (*script)(dialog);

@@ -33,6 +33,8 @@ class ScriptedUiServices : public UiServices {
   std::optional<COLORREF> ChooseColour(QWidget* owner, COLORREF initial) override;
   bool PrintDialog(QWidget* owner, QPrinter& printer) override;
   bool PrintSetupDialog(QWidget* owner, QPrinter& printer) override;
+  // Takes an answer of printAnswers: true prints from the preview.
+  void PrintPreview(QWidget* owner, QPrinter& printer, const std::function<void(QPrinter&)>& paint) override;
   int RunDialog(QDialog& dialog) override;
   void OpenUrl(const QString& url) override;
   void Beep() override;
@@ -51,6 +53,7 @@ class ScriptedUiServices : public UiServices {
   std::vector<COLORREF> colourStarts;
   int printDialogs = 0;
   int printSetupDialogs = 0;
+  int printPreviews = 0;
   std::vector<QString> dialogTitles;
   std::vector<QString> urls;
   int beeps = 0;

@@ -6,6 +6,7 @@
 // one.
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -55,6 +56,9 @@ class UiServices {
   // Both change the printer's settings and say whether the user confirmed.
   virtual bool PrintDialog(QWidget* owner, QPrinter& printer) = 0;
   virtual bool PrintSetupDialog(QWidget* owner, QPrinter& printer) = 0;
+  // Shows the pages that paint draws on the printer; the user may print
+  // them from there, which calls paint again.
+  virtual void PrintPreview(QWidget* owner, QPrinter& printer, const std::function<void(QPrinter&)>& paint) = 0;
   // Runs one of the program's modal dialogs; returns QDialog::Accepted or Rejected.
   virtual int RunDialog(QDialog& dialog) = 0;
   virtual void OpenUrl(const QString& url) = 0;

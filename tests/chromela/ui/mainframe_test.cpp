@@ -35,9 +35,10 @@ class MainFrameTest : public AppTest {
     Start();
   }
 
-  // Records every run of the command in the document's target.
+  // Records every run of the command in the view's target, the first on
+  // the route, so that no handler of the program comes before it.
   void Record(int id) {
-    app->DocCommands().Target().OnCommand(id, [this, id] { ran.push_back(id); });
+    Frame().GetActiveView()->Commands().OnCommand(id, [this, id] { ran.push_back(id); });
   }
 
   QToolButton* Button(QToolBar* bar, int id) {
@@ -230,17 +231,6 @@ TEST_F(MainFrameTest, TheDocumentsNoticesReachTheFrame) {
   EXPECT_EQ(Frame().GetStatusBar()->GetPaneText(4), "(10x20x24)");
   EXPECT_EQ(Frame().GetStatusBar()->GetPaneText(3), "BMP");
   EXPECT_EQ(Frame().GetStatusBar()->GetPaneText(2), "Time (s): 0.250");
-}
-
-// Runs the user-interface thread until done() or a few seconds have passed.
-bool SpinUntil(const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
 }
 
 TEST_F(MainFrameTest, AnOperationReportsThroughTheViewUntilItEnds) {

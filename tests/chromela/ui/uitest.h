@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QString>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -34,3 +35,6 @@ class AppTest : public ::testing::Test {
 };
 
 void FlushDeferredDeletes();
+
+// Runs the user-interface thread until done() or a few seconds have passed.
+bool SpinUntil(const std::function<bool()>& done);
