@@ -82,15 +82,12 @@ void CViewTools::OnToolCommand(int id) {
     AfxMessageBox(tool->mode == CChromelaView::ModeDrawing ? kNeedDrawingMode : kNeedEffectMode);
     return;
   }
-  CMainFrame* frame = Frame();
-  if (active) {
-    doc->m_nCurAction = 0;
-    if (tool->hasBar && frame) frame->ShowToolPropertyBar(id, false);
-    return;
-  }
-  doc->m_nCurAction = id;
-  if (id == ID_TOOL_POLYGON) doc->m_ToolPoints.clear();
-  if (tool->hasBar && frame) frame->ShowToolPropertyBar(id, true);
+  // A stroke or polygon being entered is given up with its tool, and its
+  // track leaves the screen.
+  doc->m_ToolPoints.clear();
+  m_view.viewport()->update();
+  doc->m_nCurAction = active ? 0 : id;
+  if (CMainFrame* frame = Frame(); frame && tool->hasBar) frame->ShowToolPropertyBar(id, !active);
 }
 
 CChromelaDoc* CViewTools::Document() const { return m_view.GetDocument(); }
@@ -216,7 +213,9 @@ void CViewTools::UpdateTrack(int brushWidth) {
   POINT a = points[points.size() - 2], b = points.back();
   m_view.ImageToClient(doc, image, a.x, a.y);
   m_view.ImageToClient(doc, image, b.x, b.y);
-  const int margin = std::max(brushWidth, 1) / 2 + 2;
+  // However wide the pen, the part to repaint ends with the client area.
+  const QSize client = m_view.viewport()->size();
+  const int margin = std::min(std::max(brushWidth, 1) / 2, client.width() + client.height()) + 2;
   const QRect box = QRect(QPoint(std::min(a.x, b.x), std::min(a.y, b.y)),
                           QPoint(std::max(a.x, b.x), std::max(a.y, b.y)))
                         .adjusted(-margin, -margin, margin, margin);
@@ -240,9 +239,11 @@ void CViewTools::DrawToolTrack(QPainter& dc) {
   dc.setRenderHint(QPainter::Antialiasing, false);
   if (tool == ID_TOOL_BRUSH) {
     if (track.size() >= 2) {
-      // A solid pen of the brush width in window pixels, round as a wide pen is.
-      QPen pen(ToQColor(m_ToolProperty.brushColour), std::max(m_ToolProperty.brushWidth, 0),
-               Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+      // A solid pen of the brush width in window pixels, round as a wide pen
+      // is; wider than twice the client area's diagonal would look the same.
+      const QSize client = m_view.viewport()->size();
+      const int width = std::clamp(m_ToolProperty.brushWidth, 0, 2 * (client.width() + client.height()));
+      QPen pen(ToQColor(m_ToolProperty.brushColour), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
       dc.setPen(pen);
       dc.setBrush(Qt::NoBrush);
       dc.drawPolyline(track);

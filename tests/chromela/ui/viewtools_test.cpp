@@ -147,6 +147,29 @@ TEST_F(ToolsTest, TheBrushTakesTheBarsWidthAtZoomTwo) {
   EXPECT_EQ(Doc().m_nBrushWidth, 5);
 }
 
+// Widths are not range-checked by the bar: zero and less draw plain lines,
+// and any width stays within the picture.
+TEST_F(ToolsTest, AnyBrushWidthFromTheBarIsDrawn) {
+  struct Case {
+    const char* width;
+    int red;
+  } cases[] = {{"0", 21}, {"-3", 21}, {"2147483647", 60 * 40}};
+  Frame().OnCommand(ID_TOOL_BRUSH);
+  Frame().SetToolColour(kRed);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    Effect().Clear(255);
+    QLineEdit* width = BarEdit("edit1001");
+    width->setFocus();
+    width->setText(QString::fromUtf8(c.width));
+    Press(20, 20);
+    Move(40, 20);
+    EXPECT_TRUE(IsRed(Grab().pixel(30, 20))) << "the track";
+    Release(40, 20);
+    EXPECT_EQ(CountRed(Effect()), c.red);
+  }
+}
+
 TEST_F(ToolsTest, TheBucketFillsWithTheBarsToleranceAndPushesOnPress) {
   // Three bands, rows from the top: 0-9 grey 100, 10-19 grey 105, 20-39 grey 130.
   auto bands = [this] {
@@ -331,12 +354,19 @@ TEST_F(ToolsTest, ToolCommandsShowAndRemoveTheirBar) {
   EXPECT_EQ(Bar().Window(), nullptr);
   EXPECT_EQ(Doc().m_nCurAction, 0);
 
-  // A polygon started again begins without the points of the last one.
+  // Another tool gives up the polygon being entered: its points go, and
+  // the brush does not show them as its stroke.
   Frame().OnCommand(ID_TOOL_POLYGON);
-  Click(10, 10);
-  Frame().OnCommand(ID_TOOL_POLYGON);
-  Frame().OnCommand(ID_TOOL_POLYGON);
+  Frame().SetToolColour(kRed);
+  Click(10, 5);
+  Click(50, 5);
+  Click(30, 35);
+  EXPECT_TRUE(IsRed(Grab().pixel(30, 15)));
+  Frame().OnCommand(ID_TOOL_BRUSH);
   EXPECT_TRUE(Doc().m_ToolPoints.empty());
+  EXPECT_FALSE(IsRed(Grab().pixel(30, 15)));
+  EXPECT_FALSE(IsRed(Grab().pixel(30, 5)));
+  EXPECT_EQ(CountRed(Effect()), 0);
 }
 
 // A failed operation holds the document busy until the view has shown its
