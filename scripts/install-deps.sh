@@ -11,7 +11,7 @@ PKGS=(
   libopenjp2-7-dev libraw-dev zlib1g-dev
   fonts-liberation2 fonts-wqy-microhei fontconfig
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth imagemagick libtiff-tools giflib-tools libjpeg-turbo-progs
+  xvfb xauth imagemagick librsvg2-bin libtiff-tools giflib-tools libjpeg-turbo-progs
   shared-mime-info desktop-file-utils
 )
 

@@ -6,6 +6,8 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 BUILD=${CHROMELA_TEST_BUILD:-build}
+# Let ccache reuse objects compiled in another clone of the tree.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 bash scripts/fetch-test-data.sh "$BUILD/testdata"
 
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -21,15 +21,19 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "chromela/doc/appendindex.h"
 #include "chromela/doc/cmdui.h"
+#include "chromela/doc/docexport.h"
 #include "chromela/doc/docobserver.h"
+#include "chromela/doc/sheetdisplaylist.h"
 #include "imagelib/core/pximage.h"
 #include "imagelib/regions/mymath.h"
+#include "imagelib/regions/pxarea.h"
 #include "imagelib/regions/regionmerge.h"
 #include "platform/pxtypes.h"
 
@@ -152,8 +156,52 @@ class CChromelaDoc {
   // Worker step of the generate-drawing operation: regions of the source
   // picture in the effect picture's colours, their outline paths, the sheet.
   void GenerateDrawing();
-  // Renders the sheet into target at width x height.
+
+  // The outline sheet. Drawn from the source picture's regions in its pixel
+  // coordinates (y flipped to h - y), numbered by the effect picture's
+  // palette, scaled to the target; reads the regions, the hand labels and
+  // the label settings without locks, so never while a worker changes them
+  // (the worker itself renders through RenderSheetToImage).
+
+  // Fills list with the sheet at scaleX x scaleY device units per source
+  // pixel: the ground, each region's outline segments and number, then the
+  // hand labels; without numbers, neither numbers nor hand labels. False,
+  // with an empty list, without a valid source picture or a usable scale.
+  bool DrawSheet(SheetDisplayList& list, bool omitNumbers, float scaleX, float scaleY,
+                 const SheetFontMetrics& metrics);
+  // Renders the sheet into target, a width x height 24-bit picture, through
+  // the registered rasteriser. Destroys what target held first. False, with
+  // a text in target, without a source picture, a rasteriser or a usable
+  // size.
   bool RenderSheetToImage(PxImage* target, bool omitNumbers, int width, int height);
+  // Renders the sheet at the output size and saves it in a raster type.
+  // False, with the reason in `error` when given, when nothing could be
+  // rendered or the save failed.
+  bool ExportSheetImage(const std::string& path, DWORD type, bool omitNumbers,
+                        std::string* error = nullptr);
+  // Thinning step for an outline segment of n points: keep percentage k of
+  // n points, at least 2 apart when that keeps 2 or fewer.
+  int GetPathSampleStep(int n) const;
+  // The points at positions that are multiples of step, and the last one.
+  static void ThinSegment(std::span<const POINT> segment, int step, std::vector<POINT>& kept);
+  // The keep percentage as the sheet uses it: 0 means 30, above 100 is 100.
+  static int KeepPercentInRange(int percent);
+  void SetKeepPercent(int percent);
+
+  // The outline sheet as an SVG document: one path per outline segment, one
+  // text per region number and hand label, in source-picture pixels with
+  // the rows flipped. Reads the regions, hand labels and settings without
+  // locks: never while a worker runs.
+  ExportResult WriteSvg(const std::string& path);
+  // Path data of one outline segment ("M x y " and then "Q"/"L" pieces) for
+  // a sheet of the given height; the segment is emptied.
+  std::string BuildSvgPath(PxEdgeChain& segment, int height);
+
+  // The colour-usage report: the template filled with one table row per
+  // palette colour the regions use (number, swatch, colour code, share),
+  // saved to path. Failed for a picture without used colours, a template
+  // that cannot be read, or a failed save. Never while a worker runs.
+  ExportResult ExportColourReport(const std::string& templatePath, const std::string& path);
 
   // Undo and redo of the effect picture.
   void PushUndo();
@@ -201,7 +249,7 @@ class CChromelaDoc {
   int m_nDpi = 72;
   int m_nOutWidth = 0;
   int m_nOutHeight = 0;
-  int m_nKeepPercent = 25;
+  int m_nKeepPercent = 25;  // set through SetKeepPercent
   int m_nResizeWidth = 0;
   int m_nResizeHeight = 0;
 

@@ -14,7 +14,6 @@
 
 #include <QAbstractScrollArea>
 #include <QImage>
-#include <QString>
 #include <functional>
 #include <memory>
 

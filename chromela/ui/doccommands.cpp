@@ -4,6 +4,7 @@
 #include "chromela/ui/chromelaapp.h"
 #include "chromela/ui/commandids.h"
 #include "chromela/ui/mainframe.h"
+#include "chromela/ui/palettecommands.h"
 #include "chromela/ui/uiservices.h"
 
 CDocCommands::CDocCommands(CChromelaApp& app) : m_app(app) {}
@@ -16,6 +17,9 @@ void CDocCommands::RegisterCommands() {
   m_target.OnUpdate(ID_EDIT_UNDO, [doc](CCmdUI& ui) { doc->OnUpdateEditUndo(ui); });
   m_target.OnCommand(ID_EDIT_REDO, [doc] { doc->OnEditRedo(); });
   m_target.OnUpdate(ID_EDIT_REDO, [doc](CCmdUI& ui) { doc->OnUpdateEditRedo(ui); });
+  RegisterPaletteCommands(m_target, m_app);
+  m_target.OnCommand(ID_EXPORT_DRAWING, [this] { OnExportDrawing(); });
+  m_target.OnCommand(ID_EXPORT_COLOUR_REPORT, [this] { OnExportColourReport(); });
 }
 
 // The import and project commands bring the file in; until they are here

@@ -31,8 +31,19 @@ class CDocCommands {
   // Yes saves the project, No goes on; false for Cancel.
   bool SaveModified();
 
+  // 32795: the outline sheet as an SVG document or a raster picture.
+  void OnExportDrawing();
+  // 32865: the colour-usage report from the template.
+  void OnExportColourReport();
+  // The report template: in the program's folder when it is there, else in
+  // the installed data folder.
+  static QString ColourReportTemplate(const QString& programDir, const QString& dataDir);
+
  private:
   CChromelaDoc* Document() const;
+  // While an operation runs the pictures are the worker's: a beep and a
+  // status text instead of the command. True when refused.
+  bool RefuseWhileBusy();
 
   CChromelaApp& m_app;
   CommandTarget m_target;

@@ -1,15 +1,13 @@
 #include <gtest/gtest.h>
 #include <link.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
 
 #include "pigmenta/panelcolorpalette.h"
+#include "support/runcommand.h"
 
 namespace {
 
@@ -27,15 +25,7 @@ std::string LoadedLibraryPath() {
   return found;
 }
 
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return out;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), pipe.get())) > 0) out.append(buf.data(), n);
-  return out;
-}
+using testsupport::RunCommand;
 
 }  // namespace
 

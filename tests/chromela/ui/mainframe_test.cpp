@@ -13,9 +13,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
-#include <chrono>
 #include <functional>
-#include <thread>
 #include <vector>
 
 #include "chromela/doc/chromeladoc.h"

@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 #include <ostream>
 

@@ -1,0 +1,70 @@
+// The sheet and colour-report exports of the document.
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include "chromela/doc/chromeladoc.h"
+#include "chromela/doc/colourreport.h"
+#include "chromela/ui/chromelaapp.h"
+#include "chromela/ui/doccommands.h"
+#include "chromela/ui/imagefiledialog.h"
+#include "chromela/ui/mainframe.h"
+#include "chromela/ui/statusbar.h"
+#include "chromela/ui/uiservices.h"
+
+namespace {
+
+constexpr int kSvgImageType = 20;
+
+void ReportExport(ExportResult result) {
+  if (result == ExportResult::Failed) AfxMessageBox(QStringLiteral("输出错误!"));
+}
+
+std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+}  // namespace
+
+bool CDocCommands::RefuseWhileBusy() {
+  CChromelaDoc* doc = Document();
+  if (!doc || !doc->IsBusy()) return false;
+  Ui().Beep();
+  if (CMainFrame* frame = m_app.MainFrame())
+    if (CStatusBar* bar = frame->GetStatusBar()) bar->SetPaneText(0, QStringLiteral("正在处理图像，请稍候..."));
+  return true;
+}
+
+void CDocCommands::OnExportDrawing() {
+  if (RefuseWhileBusy()) return;
+  QString path;
+  int type = -1;
+  if (!ShowImageFileDialog(path, OFN_OVERWRITEPROMPT, false, &type)) return;
+  CChromelaDoc* doc = Document();
+  if (type == kSvgImageType) {
+    ReportExport(doc->WriteSvg(LocalPath(path)));
+    return;
+  }
+  const PxImage* source = doc->GetSourceImage();
+  if (!source || !source->IsValid()) return;
+  if (!doc->ExportSheetImage(LocalPath(path), DWORD(type), false)) ReportExport(ExportResult::Failed);
+}
+
+QString CDocCommands::ColourReportTemplate(const QString& programDir, const QString& dataDir) {
+  const QString beside = programDir + u'/' + QString::fromUtf8(kColourReportTemplate);
+  if (QFileInfo::exists(beside)) return beside;
+  return dataDir + u'/' + QString::fromUtf8(kColourReportTemplate);
+}
+
+void CDocCommands::OnExportColourReport() {
+  if (RefuseWhileBusy()) return;
+  FileDialogRequest request;
+  request.open = false;
+  request.filters = {{QStringLiteral("调色板输出文件(*.doc)"), QStringLiteral("*.doc")}};
+  request.defaultSuffix = QStringLiteral("doc");
+  request.overwritePrompt = true;
+  const std::optional<FileDialogResult> chosen = Ui().FileDialog(AfxGetMainWnd(), request);
+  if (!chosen) return;
+  const QString templatePath =
+      ColourReportTemplate(QCoreApplication::applicationDirPath(), QStringLiteral(CHROMELA_DATA_DIR));
+  ReportExport(Document()->ExportColourReport(LocalPath(templatePath), LocalPath(chosen->path)));
+}
