@@ -119,6 +119,19 @@ class CChromelaDoc {
   // project path, the zoom, the output size and the settings stay.
   void ResetDocument();
 
+  // Import of a picture file, its type taken from the path's extension. The
+  // file is decoded into a new picture first, and only when that succeeded
+  // is the document reset and the picture made the source, with a copy as the
+  // effect picture, its size as the output size, the hand labels and the
+  // sheet picture cleared and the load time in m_fElapsed. False with the
+  // reason in `error` (empty for a path without extension), the kit untouched.
+  bool ImportImageFile(const std::string& path, std::string& error);
+  // The input size chosen for the imported picture: the source is resampled
+  // to it (nearest pixel), the effect picture copied from it again and the
+  // output size set to it. False with the reason, nothing changed, when the
+  // resampling fails.
+  bool ResizeImportedImage(int width, int height, std::string& error);
+
   // Text after the last dot, "" without a dot.
   static std::string GetFileExtension(const std::string& path);
   // Text before the last dot, the whole path without one.

@@ -36,8 +36,60 @@ constexpr std::array<ImageFormatRow, 20> kRows{{
 
 std::span<const ImageFormatRow> ImageFormatTable() { return kRows; }
 
-std::string GetImageTypeDescription(int type) {
+namespace {
+
+bool Usable(const ImageFormatRow& row, bool open) { return open ? row.canOpen : row.canSave; }
+
+const ImageFormatRow* FindRow(int type) {
   for (const ImageFormatRow& row : kRows)
-    if (row.type == type) return row.description;
-  return {};
+    if (row.type == type) return &row;
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<ImageFormatRow> UsableImageFormats(bool open) {
+  std::vector<ImageFormatRow> rows;
+  for (const ImageFormatRow& row : kRows)
+    if (Usable(row, open)) rows.push_back(row);
+  return rows;
+}
+
+int GetFilterIndexOfType(int type, bool open) {
+  int index = 0;
+  for (const ImageFormatRow& row : kRows) {
+    if (!Usable(row, open)) continue;
+    if (row.type == type) return index;
+    ++index;
+  }
+  return -1;
+}
+
+int GetTypeOfFilterIndex(int index, bool open) {
+  if (index < 0) return -1;
+  for (const ImageFormatRow& row : kRows) {
+    if (!Usable(row, open)) continue;
+    if (index-- == 0) return row.type;
+  }
+  return -1;
+}
+
+std::string GetImageTypeDescription(int type) {
+  const ImageFormatRow* row = FindRow(type);
+  return row ? row->description : std::string();
+}
+
+std::string GetImageTypeExtensions(int type) {
+  const ImageFormatRow* row = FindRow(type);
+  return row ? row->extensions : std::string();
+}
+
+bool CanSaveImageType(int type) {
+  const ImageFormatRow* row = FindRow(type);
+  return row && row->canSave;
+}
+
+std::string GetImageTypeDefaultExtension(int type) {
+  const std::string extensions = GetImageTypeExtensions(type);
+  return extensions.size() > 2 ? extensions.substr(2, 3) : std::string();
 }

@@ -3,6 +3,7 @@
 #include "chromela/doc/chromeladoc.h"
 #include "chromela/ui/chromelaapp.h"
 #include "chromela/ui/commandids.h"
+#include "chromela/ui/importexport.h"
 #include "chromela/ui/mainframe.h"
 #include "chromela/ui/palettecommands.h"
 #include "chromela/ui/uiservices.h"
@@ -20,14 +21,14 @@ void CDocCommands::RegisterCommands() {
   RegisterPaletteCommands(m_target, m_app);
   m_target.OnCommand(ID_EXPORT_DRAWING, [this] { OnExportDrawing(); });
   m_target.OnCommand(ID_EXPORT_COLOUR_REPORT, [this] { OnExportColourReport(); });
+  RegisterImportExportCommands(m_target, m_app);
 }
 
-// The import and project commands bring the file in; until they are here
-// the file is only named.
 void CDocCommands::ImportFile(const QString& path) {
-  AfxMessageBox(QStringLiteral("导入图像的功能尚未提供：\n%1").arg(path));
+  if (ImportImageFile(m_app, path)) ShowImportedImage(m_app);
 }
 
+// The project command brings the file in; until it is here the file is only named.
 void CDocCommands::OpenProjectFile(const QString& path) {
   AfxMessageBox(QStringLiteral("打开工程的功能尚未提供：\n%1").arg(path));
 }

@@ -38,7 +38,7 @@ void CDocCommands::OnExportDrawing() {
   if (RefuseWhileBusy()) return;
   QString path;
   int type = -1;
-  if (!ShowImageFileDialog(path, OFN_OVERWRITEPROMPT, false, &type)) return;
+  if (!ShowImageFileDialog(path, 0, OFN_OVERWRITEPROMPT, false, &type)) return;
   CChromelaDoc* doc = Document();
   if (type == kSvgImageType) {
     ReportExport(doc->WriteSvg(LocalPath(path)));

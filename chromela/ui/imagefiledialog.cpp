@@ -1,56 +1,45 @@
 #include "chromela/ui/imagefiledialog.h"
 
-#include <vector>
+#include <algorithm>
+#include <optional>
 
 #include "chromela/doc/formattable.h"
 #include "chromela/ui/uiservices.h"
 
-namespace {
-
-std::vector<ImageFormatRow> UsableRows(bool open) {
-  std::vector<ImageFormatRow> rows;
-  for (const ImageFormatRow& row : ImageFormatTable())
-    if (open ? row.canOpen : row.canSave) rows.push_back(row);
-  return rows;
+std::vector<std::pair<QString, QString>> BuildImageFilter(bool open) {
+  std::vector<std::pair<QString, QString>> filters;
+  for (const ImageFormatRow& row : UsableImageFormats(open))
+    filters.emplace_back(QString::fromUtf8(row.description), QString::fromUtf8(row.extensions));
+  return filters;
 }
 
-}  // namespace
-
-bool ShowImageFileDialog(QString& path, int flags, bool open, int* type) {
-  const std::vector<ImageFormatRow> rows = UsableRows(open);
+bool ShowImageFileDialog(QString& path, int /*titleId*/, DWORD flags, bool open, int* type) {
+  // The dialog's own flags: hide read-only and prompt before overwriting.
+  flags |= OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
   FileDialogRequest request;
   request.open = open;
   request.title = open ? QStringLiteral("打开图像文件...") : QStringLiteral("保存图像文件...");
-  request.fileMustExist = (flags & OFN_FILEMUSTEXIST) != 0;
-  request.overwritePrompt = true;
   int preselect = type ? *type : 1;
   if (preselect == 0) preselect = 1;
-  for (const ImageFormatRow& row : rows)
-    request.filters.emplace_back(QString::fromUtf8(row.description), QString::fromUtf8(row.extensions));
-  for (size_t i = 0; i < rows.size(); ++i)
-    if (rows[i].type == preselect) {
-      request.filterIndex = int(i);
-      break;
-    }
-  // The three letters after "*." of the preselected type's first pattern.
-  for (const ImageFormatRow& row : ImageFormatTable())
-    if (row.type == preselect) {
-      request.defaultSuffix = QString::fromUtf8(row.extensions).mid(2, 3);
-      break;
-    }
+  request.filterIndex = std::max(GetFilterIndexOfType(preselect, open), 0);
+  request.defaultSuffix = QString::fromStdString(GetImageTypeDefaultExtension(preselect));
+  request.filters = BuildImageFilter(open);
+  request.fileMustExist = (flags & OFN_FILEMUSTEXIST) != 0;
+  request.overwritePrompt = (flags & OFN_OVERWRITEPROMPT) != 0;
 
   for (;;) {
-    const std::optional<FileDialogResult> result = Ui().FileDialog(AfxGetMainWnd(), request);
-    if (!result) return false;
-    const int chosen = result->filterIndex >= 0 && size_t(result->filterIndex) < rows.size()
-                           ? rows[size_t(result->filterIndex)].type
-                           : -1;
-    if (!open && chosen == -1) {
+    const std::optional<FileDialogResult> chosen = Ui().FileDialog(AfxGetMainWnd(), request);
+    if (!chosen) return false;
+    const int chosenType = GetTypeOfFilterIndex(chosen->filterIndex, open);
+    if (!open && chosenType == kAllImageTypes) {
       AfxMessageBox(QStringLiteral("请选择要保存文件的类型!"));
+      // Again with what was chosen, so only the type is left to pick.
+      request.fileName = chosen->path;
+      request.filterIndex = chosen->filterIndex;
       continue;
     }
-    path = result->path;
-    if (type) *type = open ? rows.front().type : chosen;
+    path = chosen->path;
+    if (type) *type = open ? GetTypeOfFilterIndex(0, true) : chosenType;
     return true;
   }
 }

@@ -60,6 +60,8 @@ std::optional<FileDialogResult> QtUiServices::FileDialog(QWidget* owner, const F
   QFileDialog dlg(owner, r.title);
   dlg.setAcceptMode(r.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   dlg.setFileMode(r.open && r.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  // The same dialog on every desktop: filters, default suffix and prompts behave alike.
+  dlg.setOption(QFileDialog::DontUseNativeDialog);
   dlg.setOption(QFileDialog::HideNameFilterDetails);
   dlg.setOption(QFileDialog::DontConfirmOverwrite, !r.overwritePrompt);
   QStringList filters;
@@ -71,8 +73,14 @@ std::optional<FileDialogResult> QtUiServices::FileDialog(QWidget* owner, const F
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
   FileDialogResult result;
   result.path = dlg.selectedFiles().constFirst();
-  result.filterIndex = static_cast<int>(filters.indexOf(dlg.selectedNameFilter()));
-  if (result.filterIndex < 0) result.filterIndex = 0;
+  // With the details hidden the dialog names the chosen filter by its description only.
+  const QString chosen = dlg.selectedNameFilter();
+  for (size_t i = 0; i < r.filters.size(); ++i) {
+    if (filters[static_cast<qsizetype>(i)] == chosen || r.filters[i].first == chosen) {
+      result.filterIndex = static_cast<int>(i);
+      break;
+    }
+  }
   return result;
 }
 

@@ -335,9 +335,9 @@ TEST_F(MainFrameTest, DroppedFilesGoToImportOrOpenProject) {
   EXPECT_TRUE(enter.isAccepted());
   QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(&Frame(), &drop);
+  // The picture cannot be read: the import's reason names it.
   ASSERT_EQ(ui.messages.size(), 2u);
-  EXPECT_TRUE(ui.messages[0].text.contains("导入图像")) << ui.messages[0].text;
-  EXPECT_TRUE(ui.messages[0].text.contains("/tmp/photo.jpg"));
+  EXPECT_TRUE(ui.messages[0].text.contains("/tmp/photo.jpg")) << ui.messages[0].text;
   EXPECT_TRUE(ui.messages[1].text.contains("打开工程")) << ui.messages[1].text;
 
   QMimeData text;
@@ -405,8 +405,8 @@ class CommandLineTest : public AppTest {};
 
 TEST_F(CommandLineTest, APictureNamedOnTheCommandLineGoesToTheImport) {
   Start({"-style=fusion", "/data/astronaut.png", "/data/second.png"});
+  // The first file only; it cannot be read, and the reason names it.
   ASSERT_EQ(ui.messages.size(), 1u);
-  EXPECT_TRUE(ui.messages[0].text.contains("导入图像"));
   EXPECT_TRUE(ui.messages[0].text.contains("/data/astronaut.png"));
   EXPECT_TRUE(Frame().isVisible());
 }

@@ -1,0 +1,104 @@
+#include "chromela/ui/importexport.h"
+
+#include <QFile>
+#include <QString>
+#include <string>
+
+#include "chromela/doc/chromeladoc.h"
+#include "chromela/doc/formattable.h"
+#include "chromela/ui/chromelaapp.h"
+#include "chromela/ui/commandids.h"
+#include "chromela/ui/dlgexportset.h"
+#include "chromela/ui/dlgimagesize.h"
+#include "chromela/ui/imagefiledialog.h"
+#include "chromela/ui/mainframe.h"
+#include "chromela/ui/statusbar.h"
+#include "chromela/ui/uiservices.h"
+
+namespace {
+
+// The export and the output settings read what a running operation writes:
+// they wait their turn with a beep and a word in the status bar.
+bool RefuseWhileBusy(CChromelaApp& app) {
+  if (!app.GetDocument()->IsBusy()) return false;
+  Ui().Beep();
+  if (CMainFrame* frame = app.MainFrame())
+    frame->GetStatusBar()->SetPaneText(0, QStringLiteral("正在处理图像，请稍候再试"));
+  return true;
+}
+
+bool ImportImage(CChromelaApp& app) {
+  QString path;
+  int type = kAllImageTypes;
+  if (!ShowImageFileDialog(path, 0, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, true, &type)) return false;
+  return ImportImageFile(app, path);
+}
+
+void OnImportImage(CChromelaApp& app) {
+  if (ImportImage(app)) ShowImportedImage(app);
+}
+
+void OnOutputSettings(CChromelaApp& app) {
+  if (RefuseWhileBusy(app)) return;
+  CChromelaDoc& doc = *app.GetDocument();
+  DlgExportSet dlg;
+  dlg.SetParams(UINT(doc.m_nDpi), doc.m_nOutWidth, doc.m_nOutHeight);
+  if (dlg.DoModal() != QDialog::Accepted) return;
+  UINT dpi = 0;
+  dlg.GetParams(dpi, doc.m_nOutWidth, doc.m_nOutHeight);
+  doc.m_nDpi = int(dpi);
+}
+
+void OnFileNew(CChromelaApp& app) {
+  if (!app.DocCommands().SaveModified()) return;
+  if (!ImportImage(app)) return;
+  ShowImportedImage(app);
+  OnOutputSettings(app);
+}
+
+void OnExportEffectImage(CChromelaApp& app) {
+  if (RefuseWhileBusy(app)) return;
+  QString path;
+  int type = kAllImageTypes;
+  if (!ShowImageFileDialog(path, 0, OFN_OVERWRITEPROMPT, false, &type)) return;
+  if (type == PX_TYPE_SVG) {
+    AfxMessageBox(QStringLiteral("效果图生成暂不支持SVG格式!"));
+    return;
+  }
+  // A picture a format cannot take fails in its encoder and leaves no file.
+  if (!app.GetDocument()->GetEffectImage().Save(QFile::encodeName(path).constData(), DWORD(type)))
+    AfxMessageBox(QStringLiteral("输出错误!"));
+}
+
+}  // namespace
+
+void RegisterImportExportCommands(CommandTarget& target, CChromelaApp& app) {
+  target.OnCommand(ID_IMPORT_IMAGE, [&app] { OnImportImage(app); });
+  target.OnCommand(ID_FILE_NEW, [&app] { OnFileNew(app); });
+  target.OnCommand(ID_EXPORT_EFFECT, [&app] { OnExportEffectImage(app); });
+  target.OnCommand(ID_OUTPUT_SETTINGS, [&app] { OnOutputSettings(app); });
+}
+
+bool ImportImageFile(CChromelaApp& app, const QString& path) {
+  CChromelaDoc& doc = *app.GetDocument();
+  std::string error;
+  if (!doc.ImportImageFile(QFile::encodeName(path).toStdString(), error)) {
+    if (!error.empty()) AfxMessageBox(QString::fromStdString(error));
+    return false;
+  }
+  const PxImage& source = *doc.GetSourceImage();
+  DlgImageSize dlg;
+  dlg.SetSize(source.GetWidth(), source.GetHeight());
+  if (dlg.DoModal() == QDialog::Accepted) {
+    UINT width = 0, height = 0;
+    dlg.GetSize(width, height);
+    if (!doc.ResizeImportedImage(int(width), int(height), error)) AfxMessageBox(QString::fromStdString(error));
+  }
+  return true;
+}
+
+void ShowImportedImage(CChromelaApp& app) {
+  CChromelaDoc& doc = *app.GetDocument();
+  doc.UpdateStatusBar();
+  doc.UpdateAllViews(HINT_IMAGE_CHANGED);
+}
