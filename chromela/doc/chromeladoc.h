@@ -17,8 +17,10 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -231,6 +233,22 @@ class CChromelaDoc {
   void OnUpdateEditRedo(CCmdUI& ui) const;
   int GetUndoPos() const { return m_nUndoPos.load(); }
   const PxImage* GetUndoImage(int slot) const;
+
+  // Painting and labelling tools, on the picture the main view shows, which
+  // the caller passes. Each refuses (false, nothing changed) while an
+  // operation runs: the worker may be changing the pictures.
+  // m_ToolPoints as a stroke of m_nBrushWidth in m_crToolColour, one line
+  // per pair of consecutive points, then no points; one point draws nothing.
+  bool ApplyBrushStroke(PxImage* target);
+  // m_ToolPoints as a filled polygon in the colour, then no points.
+  bool FillPolygon(PxImage* target, COLORREF colour);
+  // Asks the size of a hand label that shows this value; nothing when cancelled.
+  using HandLabelSizeQuery = std::function<std::optional<int>(int value)>;
+  // A hand label at (x, y) of the sheet picture (rows from the bottom) with
+  // the palette index of the effect picture's pixel under it, at the size
+  // the query gives. Refused outside either picture, without an output size
+  // and when the query is cancelled.
+  bool AddHandLabel(LONG x, LONG y, const HandLabelSizeQuery& askSize);
 
   std::unique_ptr<PxImage> m_pSourceImage;  // made by an import or a project load
 

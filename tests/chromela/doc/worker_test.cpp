@@ -14,6 +14,7 @@
 #include "chromela/doc/workrecorder.h"
 #include "support/photolike.h"
 
+using doctest::BorrowedSource;
 using doctest::Clock;
 using doctest::DocEvent;
 using doctest::GreyPicture;
@@ -41,12 +42,6 @@ class Worker : public ::testing::Test {
   doctest::WorkRecorder views;
   CChromelaDoc doc;
 };
-
-// A source that borrows owner's pixels: the filters refuse to change it.
-void BorrowedSource(CChromelaDoc& doc, const PxImage& owner) {
-  doc.m_pSourceImage = std::make_unique<PxImage>();
-  doc.m_pSourceImage->ShareBuffersOf(&owner);
-}
 
 TEST_F(Worker, BrightnessStepEndsWithHundredPercentThenFinished) {
   auto source = GreyPicture(32, 24, 100);
