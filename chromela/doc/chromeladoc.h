@@ -193,12 +193,14 @@ class CChromelaDoc {
   bool ExportSheetImage(const std::string& path, DWORD type, bool omitNumbers,
                         std::string* error = nullptr);
   // Thinning step for an outline segment of n points: keep percentage k of
-  // n points, at least 2 apart when that keeps 2 or fewer.
+  // n points, at least 2 apart when that keeps 2 or fewer. Only reads k.
   int GetPathSampleStep(int n) const;
   // The points at positions that are multiples of step, and the last one.
   static void ThinSegment(std::span<const POINT> segment, int step, std::vector<POINT>& kept);
   // The keep percentage as the sheet uses it: 0 means 30, above 100 is 100.
   static int KeepPercentInRange(int percent);
+  // Stores the keep percentage put in range, as its setters (the outline
+  // dialog, a project load) must.
   void SetKeepPercent(int percent);
 
   // The outline sheet as an SVG document: one path per outline segment, one
@@ -224,6 +226,40 @@ class CChromelaDoc {
   // file does not hold) and keeps the path.
   bool SaveProject(const std::string& path, std::string& error);
   bool LoadProject(const std::string& path, std::string& error);
+
+  // Processing commands. Those returning bool give true when they handed
+  // an operation to the worker; a failed precondition, or an operation that
+  // is already running, changes nothing. The dialogs are the caller's: the
+  // Start* members take what their dialog confirmed.
+
+  // Smoothing, sharpening, blur and edge detection: no precondition.
+  bool OnSmooth();
+  bool OnSharpen();
+  bool OnBlur();
+  bool OnDetectEdges();
+  // Need a valid source picture; push an undo snapshot before the hand-off.
+  bool OnBrightnessUp();
+  bool OnBrightnessDown();
+  bool OnContrastUp();
+  bool OnContrastDown();
+  bool OnRotateLeft();
+  bool OnRotateRight();
+  // Resize of a valid source picture; the output size follows the target.
+  bool StartResize(int width, int height);
+  // Colour reduction of the source picture with the dialog's five values.
+  bool StartColourReduction(BYTE bpp, BYTE paletteMethod, BYTE errorDiffusion, BYTE limitColours,
+                            int maxColours);
+  // Colour separation: keeps the values, copies the source picture into the
+  // effect picture, hands off.
+  bool StartSeparation(int colourCount, int minRegion, int edgeFidelity);
+  // Generate drawing is refused while the effect picture is not the source
+  // picture's size (the source alone was rotated or resized since).
+  bool EffectFitsSource() const;
+  // Keeps the keep percentage; extracts the outlines again on the worker
+  // when asked, else only redraws the live sheet.
+  bool StartGenerateDrawing(int keepPercent, bool extractAgain);
+  bool HasSourceImage() const { return m_pSourceImage != nullptr; }
+  bool HasValidSourceImage() const { return m_pSourceImage && m_pSourceImage->IsValid(); }
 
   // Undo and redo of the effect picture.
   void PushUndo();
@@ -281,6 +317,8 @@ class CChromelaDoc {
 
  private:
   static int64_t CounterFrequency();
+  // Pushes an undo snapshot and hands off, for a valid source picture.
+  bool StartWithUndo(int command);
   void WorkerThreadProc(int command, uint64_t generation);
   void ProgressThreadProc(int command, uint64_t generation);
   // 100 %, the closing pause, idle, finished; nothing after a reset.

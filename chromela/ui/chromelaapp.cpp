@@ -14,6 +14,7 @@
 #include "chromela/ui/chromelaview.h"
 #include "chromela/ui/commandids.h"
 #include "chromela/ui/mainframe.h"
+#include "chromela/ui/sheetpainter.h"
 #include "chromela/ui/uiservices.h"
 
 // The resources sit in a static library: nothing else would pull them in.
@@ -54,6 +55,8 @@ bool CChromelaApp::InitInstance(const QStringList& arguments) {
     m_recentFiles.ReadList(profile);
   }
 
+  // The document draws its outline sheet through Qt.
+  SetSheetRasteriser(&QtSheetRasteriser::Instance());
   m_pDocument = std::make_unique<CChromelaDoc>();
   m_docCommands.RegisterCommands();
   m_pMainFrame = std::make_unique<CMainFrame>(*this);
@@ -64,6 +67,11 @@ bool CChromelaApp::InitInstance(const QStringList& arguments) {
   // The view follows the document; each change of its state runs the update pass.
   m_pMainFrame->GetActiveView()->SetDocument(m_pDocument.get());
   m_pMainFrame->GetActiveView()->SetPrinter(&Printer());
+  // Display mode 3 draws the live sheet from the regions.
+  m_pMainFrame->GetActiveView()->SetSheetPainter(
+      [](CChromelaDoc& document, QPainter& dc, float scaleX, float scaleY) {
+        DrawSheet(dc, document, false, scaleX, scaleY);
+      });
   AfxSetMainWnd(m_pMainFrame.get());
 
   m_pMainFrame->setWindowTitle(QString::fromUtf8(kMainWindowTitle));

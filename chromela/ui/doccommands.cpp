@@ -25,6 +25,7 @@ void CDocCommands::RegisterCommands() {
   m_target.OnCommand(ID_FILE_OPEN, [this] { OnOpenProject(); });
   m_target.OnCommand(ID_FILE_SAVE, [this] { m_bSaveFailed = !OnSaveProject(); });
   m_target.OnCommand(ID_FILE_SAVE_AS, [this] { OnSaveProjectAs(); });
+  RegisterProcessingCommands();
 }
 
 void CDocCommands::ImportFile(const QString& path) {

@@ -48,6 +48,20 @@ class CDocCommands {
   bool OnSaveProject();
   bool OnSaveProjectAs();
 
+  // The processing commands (pre-processing, separation, generate drawing,
+  // options; the zoom is the view's); RegisterCommands registers them.
+  void RegisterProcessingCommands();
+  // 32844: the size dialog for the source picture, then the resize.
+  void OnResizeImage();
+  // 32798: the colour-reduction dialog, then the reduction.
+  void OnDecreaseBpp();
+  // 32781: the separation dialog, then the separation.
+  void OnSeparateColours();
+  // 32819: the outline smoothing dialog, then the drawing or a redraw.
+  void OnGenerateDrawing();
+  // 32872: the sheet options, then a redraw.
+  void OnOptions();
+
  private:
   CChromelaDoc* Document() const;
   // While an operation runs the pictures are the worker's: a beep and a

@@ -96,26 +96,6 @@ constexpr RGBQUAD kFirstEntry{10, 20, 30, 0};
 
 }  // namespace
 
-TEST(SheetThinning, PathSampleStepFollowsTheKeepPercentage) {
-  struct Case {
-    int keep, n, step;
-  } cases[] = {
-      {25, 100, 4},  // 25 kept points
-      {25, 12, 4},   // 3 kept
-      {25, 11, 2},   // 2 kept: too few, step 2
-      {25, 3, 2},    {25, 2, 2},   {25, 0, 2},
-      {0, 100, 3},   // 0 counts as 30
-      {150, 10, 1},  // above 100 counts as 100
-      {100, 3, 1},   {50, 7, 2},   {-5, 100, 2},
-  };
-  CChromelaDoc doc;
-  for (const Case& c : cases) {
-    doc.m_nKeepPercent = c.keep;
-    EXPECT_EQ(doc.GetPathSampleStep(c.n), c.step) << "k=" << c.keep << " n=" << c.n;
-    EXPECT_EQ(doc.m_nKeepPercent, c.keep) << "the step only reads the percentage";
-  }
-}
-
 TEST(SheetThinning, KeepPercentIsPutInRangeWhereItIsSet) {
   CChromelaDoc doc;
   for (auto [given, stored] : {std::pair{0, 30}, {150, 100}, {40, 40}, {1, 1}, {100, 100}}) {

@@ -98,6 +98,9 @@ TEST_F(SheetRender, ExportWritesTheOutputSizeOrSaysWhyNot) {
   EXPECT_FALSE(doc.ExportSheetImage((dir / "no such folder" / "x.bmp").string(), PX_TYPE_BMP,
                                     false, &error));
   EXPECT_FALSE(error.empty()) << "a failed save is reported";
+  doc.m_nOutWidth = 0;
+  EXPECT_FALSE(doc.ExportSheetImage(path, PX_TYPE_BMP, false)) << "nothing to render";
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST_F(SheetRender, GenerateDrawingFillsTheSheetAtTheOutputSize) {

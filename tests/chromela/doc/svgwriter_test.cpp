@@ -75,6 +75,23 @@ TEST_F(SvgSheet, PathDataThinsAndTurnsPointsIntoCurves) {
   }
 }
 
+TEST_F(SvgSheet, SampleStepReadsThePercentageInRange) {
+  struct Case {
+    int keep, points, step;
+  };
+  const Case cases[] = {
+      {25, 100, 4}, {25, 8, 2},   {25, 12, 4}, {25, 11, 2}, {25, 0, 2},  {0, 100, 3},
+      {250, 7, 1},  {100, 2, 2},  {100, 3, 1}, {50, 7, 2},  {-5, 50, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.keep << "% of " << c.points);
+    doc.m_nKeepPercent = c.keep;
+    EXPECT_EQ(doc.GetPathSampleStep(c.points), c.step);
+    // Only read: the worker asks while the user-interface thread may read it.
+    EXPECT_EQ(doc.m_nKeepPercent, c.keep);
+  }
+}
+
 TEST_F(SvgSheet, NumbersStayInsideTheSheet) {
   struct Case {
     int minSize, maxSize;

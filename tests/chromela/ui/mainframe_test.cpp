@@ -19,6 +19,7 @@
 #include "chromela/doc/chromeladoc.h"
 #include "chromela/ui/chromelaview.h"
 #include "chromela/ui/commandids.h"
+#include "chromela/ui/commandtable.h"
 #include "chromela/ui/statusbar.h"
 #include "controls/controlservices.h"
 #include "support/photolike.h"
@@ -160,14 +161,22 @@ TEST_F(MainFrameTest, RoutingAsksViewDocumentFrameApplicationInTurn) {
 }
 
 TEST_F(MainFrameTest, UnhandledCommandsAreDisabledAndDoNothing) {
-  // Nothing handles smoothing yet.
-  EXPECT_FALSE(Action(ID_SMOOTH)->isEnabled());
-  EXPECT_FALSE(Frame().OnCommand(ID_SMOOTH));
-  Record(ID_SMOOTH);
+  // A menu command that nothing handles yet, whichever that is.
+  int id = 0;
+  for (const CommandInfo& c : CommandTable())
+    if (c.id != 0 && c.menu && !Frame().Router().HasHandler(c.id)) {
+      id = c.id;
+      break;
+    }
+  if (id == 0) GTEST_SKIP() << "every command has its handler";
   Frame().UpdateCommandUI();
-  EXPECT_TRUE(Action(ID_SMOOTH)->isEnabled());
-  Action(ID_SMOOTH)->trigger();
-  EXPECT_EQ(ran, std::vector<int>{ID_SMOOTH});
+  EXPECT_FALSE(Action(id)->isEnabled());
+  EXPECT_FALSE(Frame().OnCommand(id));
+  Record(id);
+  Frame().UpdateCommandUI();
+  EXPECT_TRUE(Action(id)->isEnabled());
+  Action(id)->trigger();
+  EXPECT_EQ(ran, std::vector<int>{id});
 }
 
 TEST_F(MainFrameTest, UpdateHandlersSetEnabledCheckAndText) {

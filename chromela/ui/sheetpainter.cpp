@@ -1,0 +1,117 @@
+#include "chromela/ui/sheetpainter.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <variant>
+
+#include "chromela/doc/chromeladoc.h"
+#include "chromela/ui/qtimageadapter.h"
+#include "imagelib/core/pximage.h"
+
+namespace {
+
+// GDI+'s default tension, as the Bezier control-point factor T / 3.
+constexpr qreal kSplineFactor = 0.5 / 3.0;
+
+QColor FromColorRef(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+QPointF At(const std::vector<POINT>& points, size_t i) {
+  return QPointF(points[i].x, points[i].y);
+}
+
+void PaintCurve(QPainter& painter, const SheetCurve& curve) {
+  QPen pen(FromColorRef(curve.colour), curve.penWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawPath(SheetCurvePath(curve.points));
+}
+
+void PaintText(QPainter& painter, const SheetText& text) {
+  if (text.emSize <= 0) return;
+  const QFont font = SheetNumberFont(text.emSize);
+  painter.setFont(font);
+  painter.setPen(FromColorRef(text.colour));
+  // (x, y) is the top-left corner of the line; Qt places the baseline.
+  painter.drawText(QPointF(text.x, text.y + QFontMetricsF(font).ascent()),
+                   QString::fromStdString(text.text));
+}
+
+}  // namespace
+
+QFont SheetNumberFont(int emSize) {
+  QFont font(QString::fromUtf8(kSheetFontFamily));
+  font.setStyleHint(QFont::Serif);
+  font.setPixelSize(emSize > 0 ? emSize : 1);
+  return font;
+}
+
+QPainterPath SheetCurvePath(const std::vector<POINT>& points) {
+  QPainterPath path;
+  const size_t n = points.size();
+  if (n == 0) return path;
+  path.moveTo(At(points, 0));
+  for (size_t i = 0; i + 1 < n; ++i) {
+    const QPointF before = At(points, i == 0 ? 0 : i - 1);
+    const QPointF from = At(points, i);
+    const QPointF to = At(points, i + 1);
+    const QPointF after = At(points, i + 2 < n ? i + 2 : n - 1);
+    path.cubicTo(from + kSplineFactor * (to - before), to - kSplineFactor * (after - from), to);
+  }
+  return path;
+}
+
+void PaintSheet(QPainter& painter, const SheetDisplayList& list) {
+  painter.save();
+  // The ground as a rectangle with a black pen and a white brush: a
+  // one-pixel frame, the right and bottom edges excluded.
+  if (list.groundWidth > 0 && list.groundHeight > 0) {
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.fillRect(QRect(0, 0, list.groundWidth, list.groundHeight), Qt::black);
+    if (list.groundWidth > 2 && list.groundHeight > 2)
+      painter.fillRect(QRect(1, 1, list.groundWidth - 2, list.groundHeight - 2), Qt::white);
+  }
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setRenderHint(QPainter::TextAntialiasing, true);
+  painter.scale(list.scaleX, list.scaleY);
+  for (const SheetItem& item : list.items) {
+    if (const auto* curve = std::get_if<SheetCurve>(&item))
+      PaintCurve(painter, *curve);
+    else
+      PaintText(painter, std::get<SheetText>(item));
+  }
+  painter.restore();
+}
+
+void DrawSheet(QPainter& painter, CChromelaDoc& document, bool omitNumbers, float scaleX,
+               float scaleY) {
+  SheetDisplayList list;
+  if (document.DrawSheet(list, omitNumbers, scaleX, scaleY, QtSheetRasteriser::Instance()))
+    PaintSheet(painter, list);
+}
+
+QtSheetRasteriser& QtSheetRasteriser::Instance() {
+  static QtSheetRasteriser instance;
+  return instance;
+}
+
+float QtSheetRasteriser::FontHeight(int emSize) const {
+  if (emSize <= 0) return 0.0f;
+  return float(QFontMetricsF(SheetNumberFont(emSize)).lineSpacing());
+}
+
+bool QtSheetRasteriser::Rasterise(const SheetDisplayList& list, int width, int height,
+                                  PxImage& target) const {
+  QImage surface(width, height, QImage::Format_RGB32);
+  if (surface.isNull()) {
+    target.SetLastError("RenderSheetToImage : no memory for the sheet surface");
+    return false;
+  }
+  surface.fill(Qt::black);
+  {
+    QPainter painter(&surface);
+    PaintSheet(painter, list);
+  }
+  return QImageToPxImage(surface, target);
+}
