@@ -17,8 +17,10 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -216,6 +218,15 @@ class CChromelaDoc {
   // that cannot be read, or a failed save. Never while a worker runs.
   ExportResult ExportColourReport(const std::string& templatePath, const std::string& path);
 
+  // Project files (*.Cro). False with a text in `error`; the file, or the
+  // document, is then as it was. SaveProject refuses while an operation
+  // runs, writes through a temporary file renamed over the path and keeps
+  // the path. LoadProject reads and checks the whole file before it resets
+  // the document and fills it; it drops the hand labels (and a sheet the
+  // file does not hold) and keeps the path.
+  bool SaveProject(const std::string& path, std::string& error);
+  bool LoadProject(const std::string& path, std::string& error);
+
   // Processing commands. Those returning bool give true when they handed
   // an operation to the worker; a failed precondition, or an operation that
   // is already running, changes nothing. The dialogs are the caller's: the
@@ -258,6 +269,22 @@ class CChromelaDoc {
   void OnUpdateEditRedo(CCmdUI& ui) const;
   int GetUndoPos() const { return m_nUndoPos.load(); }
   const PxImage* GetUndoImage(int slot) const;
+
+  // Painting and labelling tools, on the picture the main view shows, which
+  // the caller passes. Each refuses (false, nothing changed) while an
+  // operation runs: the worker may be changing the pictures.
+  // m_ToolPoints as a stroke of m_nBrushWidth in m_crToolColour, one line
+  // per pair of consecutive points, then no points; one point draws nothing.
+  bool ApplyBrushStroke(PxImage* target);
+  // m_ToolPoints as a filled polygon in the colour, then no points.
+  bool FillPolygon(PxImage* target, COLORREF colour);
+  // Asks the size of a hand label that shows this value; nothing when cancelled.
+  using HandLabelSizeQuery = std::function<std::optional<int>(int value)>;
+  // A hand label at (x, y) of the sheet picture (rows from the bottom) with
+  // the palette index of the effect picture's pixel under it, at the size
+  // the query gives. Refused outside either picture, without an output size
+  // and when the query is cancelled.
+  bool AddHandLabel(LONG x, LONG y, const HandLabelSizeQuery& askSize);
 
   std::unique_ptr<PxImage> m_pSourceImage;  // made by an import or a project load
 

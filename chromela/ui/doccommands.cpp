@@ -22,16 +22,14 @@ void CDocCommands::RegisterCommands() {
   m_target.OnCommand(ID_EXPORT_DRAWING, [this] { OnExportDrawing(); });
   m_target.OnCommand(ID_EXPORT_COLOUR_REPORT, [this] { OnExportColourReport(); });
   RegisterImportExportCommands(m_target, m_app);
+  m_target.OnCommand(ID_FILE_OPEN, [this] { OnOpenProject(); });
+  m_target.OnCommand(ID_FILE_SAVE, [this] { m_bSaveFailed = !OnSaveProject(); });
+  m_target.OnCommand(ID_FILE_SAVE_AS, [this] { OnSaveProjectAs(); });
   RegisterProcessingCommands();
 }
 
 void CDocCommands::ImportFile(const QString& path) {
   if (ImportImageFile(m_app, path)) ShowImportedImage(m_app);
-}
-
-// The project command brings the file in; until it is here the file is only named.
-void CDocCommands::OpenProjectFile(const QString& path) {
-  AfxMessageBox(QStringLiteral("打开工程的功能尚未提供：\n%1").arg(path));
 }
 
 bool CDocCommands::HasImportedPicture() const { return Document() && Document()->GetSourceImage(); }
@@ -41,8 +39,15 @@ bool CDocCommands::SaveModified() {
   const int answer = Ui().MessageBox(nullptr, QStringLiteral("当前已包含处理图像，是否保存?"),
                                      QStringLiteral("提示"), MsgButtons::YesNoCancel, MsgIcon::None);
   if (answer == IDCANCEL) return false;
-  if (answer == IDYES) {
-    if (CMainFrame* frame = m_app.MainFrame()) frame->OnCommand(ID_FILE_SAVE);
-  }
-  return true;
+  return answer != IDYES || RunSaveCommand();
+}
+
+bool CDocCommands::RunSaveCommand() {
+  // Our handler notes its outcome; a run that does not reach it gives none.
+  m_bSaveFailed = false;
+  if (CMainFrame* frame = m_app.MainFrame())
+    frame->OnCommand(ID_FILE_SAVE);
+  else
+    m_bSaveFailed = !OnSaveProject();
+  return !m_bSaveFailed;
 }

@@ -23,12 +23,14 @@ class CDocCommands {
 
   // A picture named on the command line or dropped on the window.
   void ImportFile(const QString& path);
-  // A project file named on the command line or dropped on the window.
+  // A project file named on the command line or dropped on the window: as
+  // open-project, with the file already chosen.
   void OpenProjectFile(const QString& path);
 
   bool HasImportedPicture() const;
   // Before the picture in work is given up: asks whether to save it first.
-  // Yes saves the project, No goes on; false for Cancel.
+  // Yes runs the save-project command, No goes on; false for Cancel and for
+  // a save that was cancelled or failed.
   bool SaveModified();
 
   // 32795: the outline sheet as an SVG document or a raster picture.
@@ -38,6 +40,13 @@ class CDocCommands {
   // The report template: in the program's folder when it is there, else in
   // the installed data folder.
   static QString ColourReportTemplate(const QString& programDir, const QString& dataDir);
+
+  // Project commands (57601, 57603, 57604). The save handlers return false
+  // when they were cancelled, refused or failed; true when the project was
+  // written or there was no picture to save.
+  void OnOpenProject();
+  bool OnSaveProject();
+  bool OnSaveProjectAs();
 
   // The processing commands (pre-processing, separation, generate drawing,
   // options; the zoom is the view's); RegisterCommands registers them.
@@ -58,7 +67,16 @@ class CDocCommands {
   // While an operation runs the pictures are the worker's: a beep and a
   // status text instead of the command. True when refused.
   bool RefuseWhileBusy();
+  bool HasValidPicture() const;
+  // Runs the save-project command as a menu would; false when it did not
+  // write the project it was asked to.
+  bool RunSaveCommand();
+  // Before another project replaces the open one: asks whether to save it.
+  bool SaveBeforeOpening();
+  void OpenProject(const QString& path);
+  bool SaveProjectTo(const QString& path);
 
   CChromelaApp& m_app;
   CommandTarget m_target;
+  bool m_bSaveFailed = false;  // outcome of the last save-project command
 };

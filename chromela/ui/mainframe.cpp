@@ -17,6 +17,7 @@
 #include "chromela/ui/commandids.h"
 #include "chromela/ui/commandtable.h"
 #include "chromela/ui/statusbar.h"
+#include "chromela/ui/viewtools.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ CMainFrame::CMainFrame(CChromelaApp& app) : m_app(app), m_router([this] { return
   setObjectName(QStringLiteral("mainframe"));
   m_pView = new CChromelaView(this);
   setCentralWidget(m_pView);
+  new CViewTools(*m_pView);  // the painting tools, owned by the view
 }
 
 CMainFrame::~CMainFrame() { m_wndToolPropertyBar.DestroyWindow(); }

@@ -369,6 +369,21 @@ int CreateTemporary(const std::string& target, std::string& name) {
 
 }  // namespace
 
+bool PxImage::EncodeAsSaved(PxFile* hFile, DWORD type) {
+  if (!IsValid() || GetColorType() != 1) return Encode(hFile, type);
+  // Palette pictures without alpha reach the codecs as a 24-bit copy.
+  PxImage copy(PX_TYPE_UNKNOWN);
+  copy.Copy(*this, true, true, true);
+  if (copy.IsValid() && !copy.IsAlias()) copy.IncreaseBpp(24);
+  if (!copy.IsValid() || copy.GetBpp() != 24) {
+    SetLastError("Save: can't make the 24-bit copy");
+    return false;
+  }
+  if (copy.Encode(hFile, type)) return true;
+  SetLastError(copy.GetLastError());
+  return false;
+}
+
 bool PxImage::Save(const char* filename, DWORD type) {
   if (!filename || !*filename) {
     SetLastError("Save: no file name");
@@ -378,20 +393,6 @@ bool PxImage::Save(const char* filename, DWORD type) {
     SetLastError("null image!!!");
     return false;
   }
-  if (GetColorType() == 1) {
-    // Palette pictures without alpha reach the codecs as a 24-bit copy.
-    PxImage copy(PX_TYPE_UNKNOWN);
-    copy.Copy(*this, true, true, true);
-    if (copy.IsValid() && !copy.IsAlias()) copy.IncreaseBpp(24);
-    if (!copy.IsValid() || copy.GetBpp() != 24) {
-      SetLastError("Save: can't make the 24-bit copy");
-      return false;
-    }
-    if (copy.Save(filename, type)) return true;
-    SetLastError(copy.GetLastError());
-    return false;
-  }
-
   const std::string path(filename);
   std::string why;
   struct stat st;
@@ -405,7 +406,7 @@ bool PxImage::Save(const char* filename, DWORD type) {
       return false;
     }
     PxIOFile file(fp);
-    const bool encoded = Encode(&file, type);
+    const bool encoded = EncodeAsSaved(&file, type);
     file.Close();
     const bool finished = FinishFile(fp, path, why);
     if (encoded && !finished) SetLastError(why.c_str());
@@ -429,7 +430,7 @@ bool PxImage::Save(const char* filename, DWORD type) {
   bool ok;
   {
     PxIOFile file(fp);
-    ok = Encode(&file, type);
+    ok = EncodeAsSaved(&file, type);
   }
   if (!ok) {
     std::fclose(fp);

@@ -587,8 +587,12 @@ class PxImage {
   PxImage(FILE* stream, DWORD type);
   PxImage(class PxFile* stream, DWORD type);
   PxImage(BYTE* buffer, DWORD size, DWORD type);
-  // Writes through a temporary file in the target's folder renamed over it.
+  // Writes through a temporary file in the target's folder renamed over it;
+  // the bytes are those of EncodeAsSaved.
   bool Save(const char* filename, DWORD type);
+  // Encode as Save writes a file: a palette picture without alpha reaches
+  // the codec as a 24-bit copy.
+  bool EncodeAsSaved(class PxFile* hFile, DWORD type);
   // A failed load leaves the picture as it was, apart from the last error.
   bool Load(const char* filename, DWORD type = 0);
   bool Encode(class PxFile* hFile, DWORD type);

@@ -63,6 +63,12 @@ TEST(RealKitExports, CoffeeSheetAndReportAgreeWithTheRegions) {
   xmltest::ScratchDir dir;
   const std::string svgPath = dir.File("coffee sheet.svg");
   ASSERT_EQ(doc.WriteSvg(svgPath), ExportResult::Written);
+  // Kept for a look in a browser (scripts/check-svg-in-browser.sh).
+  if (const char* keep = std::getenv("CHROMELA_KEEP_EXPORTS")) {
+    std::error_code ec;
+    std::filesystem::copy_file(svgPath, std::string(keep) + "/coffee-sheet.svg",
+                               std::filesystem::copy_options::overwrite_existing, ec);
+  }
   CXml svg;
   ASSERT_TRUE(svg.Open(svgPath.c_str()));
   CXmlNodes elements(svg.GetRoot()->GetChildren());

@@ -14,6 +14,7 @@
 #include "chromela/doc/workrecorder.h"
 #include "support/photolike.h"
 
+using doctest::BorrowedSource;
 using doctest::Clock;
 using doctest::DocEvent;
 using doctest::GreyPicture;

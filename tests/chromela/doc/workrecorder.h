@@ -124,7 +124,8 @@ inline void Import(CChromelaDoc& doc, std::unique_ptr<PxImage> source) {
   doc.GetEffectImage().Copy(*doc.m_pSourceImage);
 }
 
-// A source that borrows owner's pixels: the filters refuse to change it.
+// A source that borrows owner's pixels: the filters refuse to change it, so
+// an operation on it fails and holds the document busy until acknowledged.
 inline void BorrowedSource(CChromelaDoc& doc, const PxImage& owner) {
   doc.m_pSourceImage = std::make_unique<PxImage>();
   doc.m_pSourceImage->ShareBuffersOf(&owner);

@@ -189,7 +189,8 @@ TEST_F(MainFrameTest, UpdateHandlersSetEnabledCheckAndText) {
   });
   Record(ID_TOOL_BRUSH);
   int tool = 0;
-  app->DocCommands().Target().OnUpdate(ID_TOOL_BRUSH, [&](CCmdUI& cmd) { cmd.SetCheck(tool == ID_TOOL_BRUSH); });
+  Frame().GetActiveView()->Commands().OnUpdate(ID_TOOL_BRUSH,
+                                               [&](CCmdUI& cmd) { cmd.SetCheck(tool == ID_TOOL_BRUSH); });
 
   Frame().UpdateCommandUI();
   EXPECT_FALSE(Action(ID_EDIT_UNDO)->isEnabled());

@@ -1,0 +1,69 @@
+#pragma once
+// The archive stream of project files: little-endian fixed-width numbers, raw
+// byte blocks and the framework's length-prefixed strings, written into a
+// growing buffer and read back through a cursor that never passes the end of
+// its data.
+//
+// String form: a length byte below 0xFF is the length; otherwise 0xFF and a
+// 16-bit length below 0xFFFE, or 0xFF 0xFFFF and a 32-bit length. 0xFF 0xFFFE
+// ahead of the length marks a UTF-16 string, whose length counts code units.
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/pxtypes.h"
+
+class CArchiveWriter {
+ public:
+  // Each write appends; a failed allocation throws std::bad_alloc, which the
+  // caller turns into a failure of its own.
+  void WriteByte(BYTE value);
+  void WriteWord(WORD value);
+  void WriteDword(DWORD value);
+  void WriteLong(LONG value) { WriteDword(static_cast<DWORD>(value)); }
+  void WriteBytes(const void* data, size_t size);
+  // A narrow string (bytes of the ANSI code page) in its shortest length form.
+  void WriteString(std::string_view bytes);
+
+  const std::vector<BYTE>& Data() const { return m_data; }
+
+ private:
+  std::vector<BYTE> m_data;
+};
+
+// One string as the archive holds it.
+struct CArchiveString {
+  bool wide = false;
+  std::string narrow;    // the bytes of a narrow string
+  std::u16string utf16;  // the code units of a wide one
+};
+
+class CArchiveReader {
+ public:
+  // The data must outlive the reader.
+  explicit CArchiveReader(std::span<const BYTE> data) : m_data(data) {}
+
+  // Each read fails, consuming nothing, when the data ends before the value.
+  bool ReadByte(BYTE& value);
+  bool ReadWord(WORD& value);
+  bool ReadDword(DWORD& value);
+  bool ReadLong(LONG& value);
+  bool ReadBytes(void* out, size_t size);
+  // The next size bytes, in place.
+  bool ReadBlock(size_t size, std::span<const BYTE>& block);
+  // False when the length form is unknown or the string runs past the end;
+  // the position is then unspecified.
+  bool ReadString(CArchiveString& text);
+
+  size_t Position() const { return m_pos; }
+  size_t Remaining() const { return m_data.size() - m_pos; }
+
+ private:
+  bool ReadStringLength(size_t& length, bool& wide);
+
+  std::span<const BYTE> m_data;
+  size_t m_pos = 0;
+};
