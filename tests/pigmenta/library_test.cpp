@@ -8,6 +8,7 @@
 
 #include "pigmenta/panelcolorpalette.h"
 #include "support/runcommand.h"
+#include "support/testdata.h"
 
 namespace {
 
@@ -79,9 +80,7 @@ TEST(PigmentaLibrary, ExportsBothClassesAndHidesTheRest) {
 
 // The palette model builds without Qt: none of its files may include it.
 TEST(PigmentaLibrary, ModelFilesDoNotIncludeQt) {
-  // This file lies in tests/pigmenta/ of the source tree.
-  const std::string src =
-      std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().string();
+  const std::string src = testsupport::SourceDir();
   for (const char* file : {"colorpalette.h", "colorpalette.cpp", "builtinpalettes.h",
                            "builtinpalettes.cpp", "palettegrid.h", "pigmentaexport.h"}) {
     std::ifstream in(src + "/pigmenta/" + file);
