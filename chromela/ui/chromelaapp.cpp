@@ -15,6 +15,7 @@
 #include "chromela/ui/commandids.h"
 #include "chromela/ui/mainframe.h"
 #include "chromela/ui/sheetpainter.h"
+#include "chromela/ui/statusbar.h"
 #include "chromela/ui/uiservices.h"
 
 // The resources sit in a static library: nothing else would pull them in.
@@ -120,4 +121,12 @@ void CChromelaApp::OnFilePrintSetup() { Ui().PrintSetupDialog(m_pMainFrame.get()
 
 void CChromelaApp::OnAppExit() {
   if (m_pMainFrame) m_pMainFrame->close();
+}
+
+bool CChromelaApp::RefuseWhileBusy() {
+  if (!m_pDocument || !m_pDocument->IsBusy()) return false;
+  Ui().Beep();
+  if (CMainFrame* frame = MainFrame())
+    if (CStatusBar* bar = frame->GetStatusBar()) bar->SetPaneText(0, QStringLiteral("正在处理图像，请稍候..."));
+  return true;
 }

@@ -39,6 +39,11 @@ class CChromelaApp {
   // project file (*.Cro) goes to open-project, anything else to the import.
   void OpenDocumentFile(const QString& path);
 
+  // The pictures belong to the worker while it runs: a command that reads or
+  // changes them is refused with a beep and a word in the status bar.
+  // True when refused.
+  bool RefuseWhileBusy();
+
  private:
   void RegisterCommands();
   void OnAppAbout();

@@ -25,14 +25,7 @@ std::string LocalPath(const QString& path) { return QFile::encodeName(path).toSt
 
 }  // namespace
 
-bool CDocCommands::RefuseWhileBusy() {
-  CChromelaDoc* doc = Document();
-  if (!doc || !doc->IsBusy()) return false;
-  Ui().Beep();
-  if (CMainFrame* frame = m_app.MainFrame())
-    if (CStatusBar* bar = frame->GetStatusBar()) bar->SetPaneText(0, QStringLiteral("正在处理图像，请稍候..."));
-  return true;
-}
+bool CDocCommands::RefuseWhileBusy() { return m_app.RefuseWhileBusy(); }
 
 void CDocCommands::OnExportDrawing() {
   if (RefuseWhileBusy()) return;

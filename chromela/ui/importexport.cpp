@@ -17,16 +17,6 @@
 
 namespace {
 
-// The export and the output settings read what a running operation writes:
-// they wait their turn with a beep and a word in the status bar.
-bool RefuseWhileBusy(CChromelaApp& app) {
-  if (!app.GetDocument()->IsBusy()) return false;
-  Ui().Beep();
-  if (CMainFrame* frame = app.MainFrame())
-    frame->GetStatusBar()->SetPaneText(0, QStringLiteral("正在处理图像，请稍候再试"));
-  return true;
-}
-
 bool ImportImage(CChromelaApp& app) {
   QString path;
   int type = kAllImageTypes;
@@ -39,7 +29,7 @@ void OnImportImage(CChromelaApp& app) {
 }
 
 void OnOutputSettings(CChromelaApp& app) {
-  if (RefuseWhileBusy(app)) return;
+  if (app.RefuseWhileBusy()) return;
   CChromelaDoc& doc = *app.GetDocument();
   DlgExportSet dlg;
   dlg.SetParams(UINT(doc.m_nDpi), doc.m_nOutWidth, doc.m_nOutHeight);
@@ -57,7 +47,7 @@ void OnFileNew(CChromelaApp& app) {
 }
 
 void OnExportEffectImage(CChromelaApp& app) {
-  if (RefuseWhileBusy(app)) return;
+  if (app.RefuseWhileBusy()) return;
   QString path;
   int type = kAllImageTypes;
   if (!ShowImageFileDialog(path, 0, OFN_OVERWRITEPROMPT, false, &type)) return;

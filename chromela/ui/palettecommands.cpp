@@ -11,17 +11,6 @@
 #include "chromela/ui/statusbar.h"
 #include "chromela/ui/uiservices.h"
 
-namespace {
-
-// The pictures belong to the worker while it runs: palette edits wait.
-void RefuseWhileBusy(CChromelaApp& app) {
-  Ui().Beep();
-  if (CMainFrame* frame = app.MainFrame())
-    frame->GetStatusBar()->SetPaneText(0, QStringLiteral("正在处理图像，请稍候..."));
-}
-
-}  // namespace
-
 void RegisterPaletteCommands(CommandTarget& target, CChromelaApp& app) {
   target.OnCommand(ID_CUSTOM_COLOURS, [&app] { OnCustomColours(app); });
   // The view's palette window is never shown: the command has nothing to do.
@@ -31,10 +20,7 @@ void RegisterPaletteCommands(CommandTarget& target, CChromelaApp& app) {
 void OnCustomColours(CChromelaApp& app) {
   CChromelaDoc* doc = app.GetDocument();
   if (!doc) return;
-  if (doc->IsBusy()) {
-    RefuseWhileBusy(app);
-    return;
-  }
+  if (app.RefuseWhileBusy()) return;
   PxImage& effect = doc->GetEffectImage();
   const RGBQUAD* palette = effect.GetPalette();
   // A copy does not carry the used count: never more than the palette holds.
@@ -48,10 +34,7 @@ void OnCustomColours(CChromelaApp& app) {
   DlgCurPalette dlg(nullptr);
   dlg.m_PanelPalette.SetShowPalette(palette, n);
   if (dlg.DoModal() != QDialog::Accepted) return;
-  if (doc->IsBusy()) {
-    RefuseWhileBusy(app);
-    return;
-  }
+  if (app.RefuseWhileBusy()) return;
 
   // The library's own array: copied into the picture while the window exists.
   int m = 0;

@@ -487,6 +487,9 @@ class PxImage {
  private:
   // Nothing to resize: dst (when given) becomes a full copy.
   bool ResampleSameSize(PxImage* dst);
+  // The picture a resampling fills: created beside this one with its palette;
+  // false with the reason in this picture's text.
+  bool CreateResampled(PxImage& n, LONG width, LONG height, const char* who);
 
  public:
 

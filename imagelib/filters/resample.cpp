@@ -99,6 +99,15 @@ bool PxImage::ResampleSameSize(PxImage* dst) {
   return true;
 }
 
+bool PxImage::CreateResampled(PxImage& n, LONG width, LONG height, const char* who) {
+  if (!CreateBeside(n, width, height, GetBpp(), who)) {
+    SetLastError(n.GetLastError());
+    return false;
+  }
+  n.SetPalette(GetPalette(), 256);
+  return true;
+}
+
 bool PxImage::Resample(LONG newWidth, LONG newHeight, LONG mode, PxImage* dst) {
   if (newWidth <= 0 || newHeight <= 0) return false;
   if (!IsValid()) return false;
@@ -110,11 +119,7 @@ bool PxImage::Resample(LONG newWidth, LONG newHeight, LONG mode, PxImage* dst) {
   const float sx = Scale(w, newWidth);
   const float sy = Scale(h, newHeight);
   PxImage n;
-  if (!CreateBeside(n, newWidth, newHeight, GetBpp(), "Resample")) {
-    SetLastError(n.GetLastError());
-    return false;
-  }
-  n.SetPalette(GetPalette(), 256);
+  if (!CreateResampled(n, newWidth, newHeight, "Resample")) return false;
 
   const bool indexed = IsIndexed();
   const std::vector<LONG> nearX = NearestMap(newWidth, sx, w);
@@ -331,11 +336,7 @@ bool PxImage::Resample2(LONG newWidth, LONG newHeight, SampleMethod method, Edge
   const float sx = Scale(w, newWidth);
   const float sy = Scale(h, newHeight);
   PxImage n;
-  if (!CreateBeside(n, newWidth, newHeight, GetBpp(), "Resample2")) {
-    SetLastError(n.GetLastError());
-    return false;
-  }
-  n.SetPalette(GetPalette(), 256);
+  if (!CreateResampled(n, newWidth, newHeight, "Resample2")) return false;
   if (m_Alpha && !n.AlphaCreate()) return false;
 
   const bool interpolate = (sx <= 1 && sy <= 1) || noAveraging;

@@ -1,7 +1,6 @@
 #include "imagelib/codecs/bmp.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "codec_oracles.h"
 #include "imagelib/core/pxfile.h"
 #include "support/bmpfixture.h"
 #include "support/testdata.h"
@@ -516,32 +516,20 @@ TEST(BmpEncode, EveryWriteIsChecked) {
 
 // ------------------------------------------------------ files from elsewhere
 
-// Reads a PNG as top-down RGBA rows through libpng's simple interface.
-bool ReadPng(const std::string& path, std::vector<BYTE>& rgba, png_uint_32& w, png_uint_32& h) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGBA;
-  rgba.resize(PNG_IMAGE_SIZE(image));
-  w = image.width;
-  h = image.height;
-  return png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr) != 0;
-}
-
 TEST(BmpReference, MandatoryBitmasksMatchesItsReference) {
   REQUIRE_TESTDATA(bmp, "gdk-pixbuf/test-images/reftests/mandatory-bitmasks.bmp");
   REQUIRE_TESTDATA(ref, "gdk-pixbuf/test-images/reftests/mandatory-bitmasks.bmp.ref.png");
   PxImage img(bmp.c_str(), PX_TYPE_BMP);
   ASSERT_TRUE(img.IsValid()) << img.GetLastError();
-  std::vector<BYTE> want;
-  png_uint_32 w, h;
-  ASSERT_TRUE(ReadPng(ref, want, w, h));
+  oracle::Rgba want;
+  ASSERT_TRUE(oracle::ReadPngRgba(oracle::ReadFileBytes(ref), want));
+  const uint32_t w = want.width, h = want.height;
   ASSERT_EQ(img.GetWidth(), w);
   ASSERT_EQ(img.GetHeight(), h);
   int mismatches = 0;
-  for (png_uint_32 y = 0; y < h; ++y)
-    for (png_uint_32 x = 0; x < w; ++x) {
-      const BYTE* p = &want[(size_t(y) * w + x) * 4];
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      const uint8_t* p = want.At(x, y);
       const RGBQUAD c = img.GetPixelColor(LONG(x), LONG(h - 1 - y), false);
       mismatches += c.rgbRed != p[0] || c.rgbGreen != p[1] || c.rgbBlue != p[2];
     }
