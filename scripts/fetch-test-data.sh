@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 DEST=${1:-build/testdata}
 CACHE=${CHROMELA_TESTDATA_CACHE:-$HOME/.cache/chromela-testdata}
-PKGS=(python3-skimage gdk-pixbuf-tests)
+PKGS=(python3-skimage gdk-pixbuf-tests mate-backgrounds)
 
 mkdir -p "$CACHE" "$DEST"
 stamp="$DEST/.fetched"
@@ -50,6 +50,13 @@ fi
 cp -a "$src"/. "$DEST/gdk-pixbuf/"
 # Only the package's pictures are wanted, not its test programs.
 find "$DEST/gdk-pixbuf" -maxdepth 1 -type f -perm -u+x -delete
+rm -rf "$tmp"
+
+# Camera-size photographs (nature photos at 2560 x 1600 and one at 5640 x 3172).
+tmp=$(fetch mate-backgrounds)
+rm -rf "$DEST/mate"
+mkdir -p "$DEST/mate"
+find "$tmp" -path '*backgrounds/mate/*' -type f -iname '*.jpg' -exec cp -f {} "$DEST/mate/" \;
 rm -rf "$tmp"
 
 echo "${PKGS[*]}" > "$stamp"

@@ -8,10 +8,12 @@ PKGS=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins qt6-translations-l10n
   libgl-dev libxkbcommon-dev libx11-dev
   libxml2-dev libpng-dev libjpeg62-turbo-dev libtiff-dev libmng-dev
-  libopenjp2-7-dev libraw-dev zlib1g-dev
-  fonts-liberation2 fonts-wqy-microhei fontconfig
+  libopenjp2-7-dev libraw-dev zlib1g-dev libwmf-dev libemf2svg-dev
+  libfreetype-dev libfontconfig-dev
+  fonts-liberation2 fonts-wqy-microhei fontconfig fonts-urw-base35
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth imagemagick librsvg2-bin libtiff-tools giflib-tools libjpeg-turbo-progs
+  netpbm libopenjp2-tools
   shared-mime-info desktop-file-utils
 )
 
