@@ -308,6 +308,50 @@ class PxImage {
   bool Threshold2(BYTE level, bool direction, RGBQUAD color, bool setAlpha = false);
   float Mean();
 
+  // Colour spaces and channels. Space ids: 0 RGB, 1 HSL, 2 YUV, 3 YIQ, 4 XYZ;
+  // a colour of another space carries its first component in the red byte,
+  // the second in the green byte, the third in the blue byte.
+  static RGBQUAD RGBtoHSL(RGBQUAD c);
+  static RGBQUAD HSLtoRGB(RGBQUAD c);
+  static RGBQUAD HSLtoRGB(COLORREF c);
+  static float HueToRGB(float m1, float m2, float hue);
+  static RGBQUAD RGBtoYUV(RGBQUAD c);
+  static RGBQUAD YUVtoRGB(RGBQUAD c);
+  static RGBQUAD RGBtoYIQ(RGBQUAD c);
+  static RGBQUAD YIQtoRGB(RGBQUAD c);
+  static RGBQUAD RGBtoXYZ(RGBQUAD c);
+  static RGBQUAD XYZtoRGB(RGBQUAD c);
+  bool ConvertColorSpace(LONG dstSpace, LONG srcSpace);
+  // Each output (any may be null) becomes an 8-bit grey picture of one channel.
+  bool SplitRGB(PxImage* r, PxImage* g, PxImage* b);
+  bool SplitYUV(PxImage* y, PxImage* u, PxImage* v);
+  bool SplitYIQ(PxImage* y, PxImage* i, PxImage* q);
+  bool SplitXYZ(PxImage* x, PxImage* y, PxImage* z);
+  bool SplitHSL(PxImage* h, PxImage* s, PxImage* l);
+  bool SplitCMYK(PxImage* c, PxImage* m, PxImage* y, PxImage* k);
+  // Builds a 24-bit picture from 8-bit channel pictures of a space; the
+  // second, third and alpha pictures are resized to the first one's size.
+  bool Combine(PxImage* r, PxImage* g, PxImage* b, PxImage* a, LONG space = 0);
+  bool Repair(float radius = 0.25f, LONG iterations = 1, LONG space = 0);
+  bool RepairPlane(PxImage* channel, float radius = 0.25f);
+  bool Saturate(LONG change, LONG space = 1);
+  bool Colorize(BYTE hue, BYTE saturation, float blend = 1.0f);
+  void HuePalette(float correction = 1.0f);
+
+  // Automatic thresholds and the frequency transform.
+  // Level of method 1 (Otsu), 2 (Kittler-Illingworth), 3 (entropy),
+  // 4 (potential difference), else their mean; -1 on error.
+  LONG OptimalThreshold(LONG method = 0, const RECT* box = nullptr, const PxImage* mask = nullptr);
+  bool AdaptiveThreshold(LONG method, LONG boxSize, const PxImage* mask, LONG bias, float balance);
+  // Direction 1 forward, -1 inverse; any picture may be null.
+  bool FFT2(PxImage* srcReal, PxImage* srcImag, PxImage* dstReal, PxImage* dstImag,
+            LONG direction = 1, bool force = true, bool magnitude = true);
+  static bool IsPowerOfTwo(LONG n);
+  // In place over 2^m points; forward divides by the number of points.
+  static bool FastFourier1D(LONG direction, LONG m, double* re, double* im);
+  static bool DirectFourier1D(LONG direction, LONG n, double* re, double* im, double* scratchRe,
+                              double* scratchIm);
+
   // Alpha plane.
   bool AlphaIsValid() const;
   bool AlphaCreate();
