@@ -528,6 +528,45 @@ class PxImage {
   bool Resample2(LONG newWidth, LONG newHeight, SampleMethod method, EdgeRule rule,
                  PxImage* dst = nullptr, bool noAveraging = false);
 
+  // Free rotation and distortions. A positive angle turns clockwise as
+  // displayed; whole quarter turns are the right-angle members' exactly.
+  bool Rotate(float angle, PxImage* dst = nullptr);
+  bool Rotate2(float angle, PxImage* dst = nullptr, SampleMethod method = SampleBilinear,
+               EdgeRule rule = EdgeBackground, const RGBQUAD* replacement = nullptr,
+               bool shortcut = true, bool keepSize = false);
+  // A rectangle lying at an angle (radians), cut out upright.
+  bool CropRotatedRectangle(LONG left, LONG top, LONG width, LONG height, float angle,
+                            PxImage* dst = nullptr);
+  bool Skew(float xgain, float ygain, LONG xpivot = 0, LONG ypivot = 0, bool interpolate = false);
+  // Types: 0 bulge, 1 pinch, 2 swirl, 3 polar unrolling, 4 and above strips,
+  // below 0 the centre pixel; radius 0 reaches the region's first corner.
+  bool CircleTransform(LONG type, LONG radius = 0, float k = 0.0f);
+
+  // Crop, expand and thumbnails. Crop's top and bottom count from the top
+  // edge as displayed; Expand's top border goes above the picture.
+  bool Crop(LONG left, LONG top, LONG right, LONG bottom, PxImage* dst = nullptr);
+  bool Crop(const RECT& rect, PxImage* dst = nullptr);
+  bool Expand(LONG left, LONG top, LONG right, LONG bottom, RGBQUAD canvas, PxImage* dst = nullptr);
+  bool Expand(LONG newWidth, LONG newHeight, RGBQUAD canvas, PxImage* dst = nullptr);
+  bool Thumbnail(LONG newWidth, LONG newHeight, RGBQUAD canvas, PxImage* dst = nullptr);
+  bool QIShrink(LONG newWidth, LONG newHeight, PxImage* dst = nullptr, bool trueColour = false);
+
+  // Derived blurs and red-eye removal.
+  bool SelectiveBlur(float radius, BYTE threshold, PxImage* dst = nullptr);
+  bool UnsharpMask(float radius = 5.0f, float amount = 0.5f, LONG threshold = 0);
+  bool TextBlur(BYTE threshold = 100, BYTE decay = 2, BYTE maxDepth = 5, bool horizontal = true,
+                bool vertical = true, PxImage* dst = nullptr);
+  // Strength 0..1 weighs the reduction of red toward min(green, blue).
+  bool RedEyeRemove(float strength = 1.0f);
+  // One pass of TextBlur over the rows of src into dst, bytesPerPixel bytes a pixel.
+  void TextBlurPass(BYTE threshold, BYTE decay, BYTE maxDepth, PxImage* src, PxImage* dst,
+                    BYTE bytesPerPixel);
+
+ private:
+  bool RotateByQuarters(int quarters, PxImage* dst);
+
+ public:
+
  private:
   // Nothing to resize: dst (when given) becomes a full copy.
   bool ResampleSameSize(PxImage* dst);
