@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 #include <string_view>
+#include <vector>
 
 #include "imagelib/codecs/jascomponents.h"
 #include "imagelib/core/pxfile.h"
@@ -63,57 +64,105 @@ int32_t ToBits(int32_t v, const Component& c, int bits) {
   return int32_t(std::clamp<int64_t>(s, 0, to));
 }
 
-// Component c at the position of pixel (x, y) of component `ref` (nearest
-// sample, for planes sampled more coarsely).
-int32_t SampleAt(const Component& c, const Component& ref, uint32_t x, uint32_t y) {
-  uint32_t cx = x, cy = y;
-  if (c.width != ref.width || c.height != ref.height) {
-    cx = uint32_t(uint64_t{x} * ref.dx / c.dx);
-    cy = uint32_t(uint64_t{y} * ref.dy / c.dy);
-    cx = std::min(cx, c.width - 1);
-    cy = std::min(cy, c.height - 1);
+// Reads one component along the rows of a reference component (the nearest
+// sample for planes sampled more coarsely), brought to `bits` bits through a
+// table made once for precisions up to 16.
+class PlaneReader {
+ public:
+  PlaneReader(const Component& c, const Component& ref, int bits) : m_C(c), m_Bits(bits) {
+    const int precision = std::clamp(c.precision, 1, 32);
+    if (precision <= 16) {
+      m_Low = c.sgnd ? -(int64_t{1} << (precision - 1)) : 0;
+      m_Table.resize(size_t{1} << precision);
+      for (size_t i = 0; i < m_Table.size(); ++i) m_Table[i] = BYTE(ToBits(int32_t(m_Low + int64_t(i)), c, bits));
+    }
+    m_Scaled = c.width != ref.width || c.height != ref.height;
+    if (m_Scaled) {
+      m_RefDy = ref.dy;
+      m_Columns.resize(ref.width);
+      for (uint32_t x = 0; x < ref.width; ++x)
+        m_Columns[x] = std::min(uint32_t(uint64_t{x} * ref.dx / c.dx), c.width - 1);
+    }
   }
-  return c.At(cx, cy);
-}
 
-// The three components of a colour picture, brought to 8-bit red, green and
-// blue.
+  // Row y of the reference, `width` samples.
+  void Row(uint32_t y, BYTE* out, uint32_t width) const {
+    const uint32_t cy = m_Scaled ? std::min(uint32_t(uint64_t{y} * m_RefDy / m_C.dy), m_C.height - 1) : y;
+    const int32_t* src = m_C.samples.data() + size_t(cy) * m_C.width;
+    if (m_Scaled) {
+      for (uint32_t x = 0; x < width; ++x) out[x] = Map(src[m_Columns[x]]);
+    } else {
+      for (uint32_t x = 0; x < width; ++x) out[x] = Map(src[x]);
+    }
+  }
+
+ private:
+  BYTE Map(int32_t v) const {
+    const uint64_t i = uint64_t(int64_t(v) - m_Low);
+    return i < m_Table.size() ? m_Table[i] : BYTE(ToBits(v, m_C, m_Bits));
+  }
+
+  const Component& m_C;
+  int m_Bits;
+  int64_t m_Low = 0;
+  std::vector<BYTE> m_Table;
+  bool m_Scaled = false;
+  uint32_t m_RefDy = 1;
+  std::vector<uint32_t> m_Columns;
+};
+
+// The components of a colour picture, row by row as 8-bit blue, green, red:
+// luma and chroma and CMYK converted, else components 0 to 2 as red, green
+// and blue.
 class RgbSource {
  public:
-  explicit RgbSource(const jas::Image& image) : m_Image(image) {
+  explicit RgbSource(const jas::Image& image) : m_Width(image.comps[0].width) {
     const auto& cs = image.comps;
     if (image.space == ColourSpace::Sycc) {
       m_Kind = Kind::Sycc;
+      for (int i = 0; i < 256; ++i) {
+        m_CrToR[i] = 1.402 * (i - 128);
+        m_CbToG[i] = 0.344136 * (i - 128);
+        m_CrToG[i] = 0.714136 * (i - 128);
+        m_CbToB[i] = 1.772 * (i - 128);
+      }
     } else if (image.space == ColourSpace::Cmyk && cs.size() >= 4) {
       m_Kind = Kind::Cmyk;
     }
+    const size_t n = m_Kind == Kind::Cmyk ? 4 : 3;
+    for (size_t i = 0; i < n; ++i) {
+      m_Planes.emplace_back(cs[i], cs[0], 8);
+      m_Rows[i].resize(m_Width);
+    }
   }
 
-  void At(uint32_t x, uint32_t y, BYTE rgb[3]) const {
-    const auto& cs = m_Image.comps;
-    const Component& ref = cs[0];
-    int32_t v[4];
-    const int n = m_Kind == Kind::Cmyk ? 4 : 3;
-    for (int i = 0; i < n; ++i) {
-      const Component& c = cs[i];
-      v[i] = ToBits(SampleAt(c, ref, x, y), c, 8);
-    }
-    switch (m_Kind) {
-      case Kind::Sycc: {
-        const double yy = v[0], cb = v[1] - 128.0, cr = v[2] - 128.0;
-        rgb[0] = Clamp(yy + 1.402 * cr);
-        rgb[1] = Clamp(yy - 0.344136 * cb - 0.714136 * cr);
-        rgb[2] = Clamp(yy + 1.772 * cb);
-        break;
+  void Row(uint32_t y, BYTE* bgr) {
+    for (size_t i = 0; i < m_Planes.size(); ++i) m_Planes[i].Row(y, m_Rows[i].data(), m_Width);
+    const BYTE* a = m_Rows[0].data();
+    const BYTE* b = m_Rows[1].data();
+    const BYTE* c = m_Rows[2].data();
+    for (uint32_t x = 0; x < m_Width; ++x, bgr += 3) {
+      switch (m_Kind) {
+        case Kind::Sycc: {
+          const double yy = a[x];
+          bgr[2] = Clamp(yy + m_CrToR[c[x]]);
+          bgr[1] = Clamp(yy - m_CbToG[b[x]] - m_CrToG[c[x]]);
+          bgr[0] = Clamp(yy + m_CbToB[b[x]]);
+          break;
+        }
+        case Kind::Cmyk: {
+          const int k = 255 - m_Rows[3][x];
+          bgr[2] = BYTE(((255 - a[x]) * k + 127) / 255);
+          bgr[1] = BYTE(((255 - b[x]) * k + 127) / 255);
+          bgr[0] = BYTE(((255 - c[x]) * k + 127) / 255);
+          break;
+        }
+        case Kind::Rgb:
+          bgr[2] = a[x];
+          bgr[1] = b[x];
+          bgr[0] = c[x];
+          break;
       }
-      case Kind::Cmyk: {
-        const int k = 255 - v[3];
-        for (int i = 0; i < 3; ++i) rgb[i] = BYTE(((255 - v[i]) * k + 127) / 255);
-        break;
-      }
-      case Kind::Rgb:
-        for (int i = 0; i < 3; ++i) rgb[i] = BYTE(v[i]);
-        break;
     }
   }
 
@@ -121,8 +170,11 @@ class RgbSource {
   static BYTE Clamp(double d) { return BYTE(std::clamp(std::lround(d), 0L, 255L)); }
 
   enum class Kind { Rgb, Sycc, Cmyk };
-  const jas::Image& m_Image;
   Kind m_Kind = Kind::Rgb;
+  uint32_t m_Width;
+  std::vector<PlaneReader> m_Planes;
+  std::vector<BYTE> m_Rows[4];
+  double m_CrToR[256], m_CbToG[256], m_CrToG[256], m_CbToB[256];
 };
 
 bool SameShape(const Component& a, const Component& b) {
@@ -210,17 +262,8 @@ const char* PxImageJAS::ComponentsToPicture(const jas::Image& image, DWORD found
   if (IsColour(image)) {
     const Component& ref = cs[0];
     if (!Create(ref.width, ref.height, 24, found)) return "";
-    const RgbSource source(image);
-    for (uint32_t y = 0; y < ref.height; ++y) {
-      BYTE* row = GetBits(ref.height - 1 - y);
-      for (uint32_t x = 0; x < ref.width; ++x, row += 3) {
-        BYTE rgb[3];
-        source.At(x, y, rgb);
-        row[0] = rgb[2];
-        row[1] = rgb[1];
-        row[2] = rgb[0];
-      }
-    }
+    RgbSource source(image);
+    for (uint32_t y = 0; y < ref.height; ++y) source.Row(y, GetBits(ref.height - 1 - y));
     return nullptr;
   }
 
@@ -232,14 +275,13 @@ const char* PxImageJAS::ComponentsToPicture(const jas::Image& image, DWORD found
   if (!Create(c.width, c.height, DWORD(std::min(c.precision, 8)), imagetype)) return "";
   SetGrayPalette();
   const int bits = int(GetBpp());
+  const PlaneReader plane(c, c, bits);
+  std::vector<BYTE> levels(c.width);
   for (uint32_t y = 0; y < c.height; ++y) {
     const LONG row = LONG(c.height - 1 - y);
-    if (bits == 8) {
-      BYTE* p = GetBits(DWORD(row));
-      for (uint32_t x = 0; x < c.width; ++x) p[x] = BYTE(ToBits(c.At(x, y), c, 8));
-    } else {
-      for (uint32_t x = 0; x < c.width; ++x) SetPixelIndex(LONG(x), row, BYTE(ToBits(c.At(x, y), c, bits)));
-    }
+    plane.Row(y, bits == 8 ? GetBits(DWORD(row)) : levels.data(), c.width);
+    if (bits != 8)
+      for (uint32_t x = 0; x < c.width; ++x) SetPixelIndex(LONG(x), row, levels[x]);
   }
   return nullptr;
 }
