@@ -1,7 +1,9 @@
 #include "imagelib/codecs/jas.h"
 
 #include <gtest/gtest.h>
+#include <openjpeg.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -63,6 +65,11 @@ template <size_t N>
 Bytes Text(const char (&s)[N]) {
   return Bytes(s, s + N - 1);
 }
+// An expected pixel, in the order of RGBQUAD.
+struct Bgr {
+  int b, g, r;
+};
+
 Bytes Cat(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -405,6 +412,68 @@ TEST(JasComponents, SubsampledLumaAndChromaBecomeColour) {
   EXPECT_EQ(TopDown(img, 1, 1).rgbRed, shifted.rgbRed) << "a chroma sample covers two by two pixels";
 }
 
+// A 4 x 4 JP2 of flat 8-bit components written by OpenJPEG itself, its
+// colour box then naming the enumerated colour space `enumcs`.
+Bytes FlatJp2(const ScratchDir& dir, const std::vector<int>& values, uint32_t enumcs) {
+  std::vector<opj_image_cmptparm_t> parts(values.size());
+  for (opj_image_cmptparm_t& p : parts) {
+    std::memset(&p, 0, sizeof p);
+    p.dx = p.dy = 1;
+    p.w = p.h = 4;
+    p.prec = 8;
+  }
+  opj_image_t* img = opj_image_create(OPJ_UINT32(parts.size()), parts.data(), OPJ_CLRSPC_UNSPECIFIED);
+  img->x1 = img->y1 = 4;
+  for (size_t i = 0; i < values.size(); ++i)
+    for (int j = 0; j < 16; ++j) img->comps[i].data[j] = values[i];
+  opj_cparameters_t params;
+  opj_set_default_encoder_parameters(&params);
+  params.numresolution = 1;
+  opj_codec_t* codec = opj_create_compress(OPJ_CODEC_JP2);
+  opj_stream_t* stream = opj_stream_create_default_file_stream(dir.File("flat.jp2").c_str(), OPJ_FALSE);
+  const bool ok = opj_setup_encoder(codec, &params, img) && opj_start_compress(codec, img, stream) &&
+                  opj_encode(codec, stream) && opj_end_compress(codec, stream);
+  opj_stream_destroy(stream);
+  opj_destroy_codec(codec);
+  opj_image_destroy(img);
+  EXPECT_TRUE(ok);
+  Bytes bytes = testsupport::ReadFileBytes(dir.File("flat.jp2"));
+  // "colr", method 1, precedence, approximation, then the space.
+  static const char kColr[] = "colr";
+  auto at = std::search(bytes.begin(), bytes.end(), kColr, kColr + 4);
+  EXPECT_NE(at, bytes.end());
+  if (at != bytes.end() && bytes.end() - at >= 11) {
+    for (int i = 0; i < 4; ++i) at[7 + i] = uint8_t(enumcs >> (24 - 8 * i));
+  }
+  return bytes;
+}
+
+TEST(JasComponents, ColourSpacesOfTheColourBoxBecomeRedGreenBlue) {
+  ScratchDir dir;
+  const struct {
+    const char* name;
+    std::vector<int> values;
+    uint32_t enumcs;
+    Bgr expected;
+  } cases[] = {
+      {"CMYK", {0, 60, 120, 0}, 12, {135, 195, 255}},
+      {"CMYK with black", {0, 0, 255, 51}, 12, {0, 204, 204}},
+      {"sYCC", {120, 128, 200}, 18, {120, 69, 221}},
+      {"RGB with alpha", {10, 20, 30, 40}, 16, {30, 20, 10}},
+  };
+  for (const auto& c : cases) {
+    bool ok;
+    PxImage img = Decoded(FlatJp2(dir, c.values, c.enumcs), 0, &ok);
+    ASSERT_TRUE(ok) << c.name << ": " << img.GetLastError();
+    EXPECT_EQ(img.GetBpp(), 24u) << c.name;
+    EXPECT_EQ(img.GetType(), DWORD(PX_TYPE_JP2)) << c.name;
+    const RGBQUAD p = TopDown(img, 2, 1);
+    EXPECT_EQ(p.rgbRed, c.expected.r) << c.name;
+    EXPECT_EQ(p.rgbGreen, c.expected.g) << c.name;
+    EXPECT_EQ(p.rgbBlue, c.expected.b) << c.name;
+  }
+}
+
 // Files of the independent encoder, decoded as its own decoder does.
 TEST(JasOracle, FilesOfTheIndependentEncoderMatchItsDecoder) {
   REQUIRE_TOOL("opj_compress");
@@ -521,11 +590,6 @@ TEST(JasPgx, TheIndependentDecoderReadsOurs) {
 }
 
 // ------------------------------------------------------------------ PNM
-
-// An expected pixel, in the order of RGBQUAD.
-struct Bgr {
-  int b, g, r;
-};
 
 TEST(JasPnm, EveryKindWithCommentsPolarityAndDepth) {
   const struct {
