@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
+#include <exception>
 #include <string_view>
 #include <vector>
 
@@ -201,7 +201,7 @@ bool PxImageJAS::Decode(PxFile* hFile, DWORD imagetype) {
   const char* error = nullptr;
   try {
     error = DecodeComponents(hFile, imagetype);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {  // the sample planes' allocations
     error = "error: cannot allocate memory";
   }
   if (!error) return true;
@@ -295,7 +295,7 @@ bool PxImageJAS::Encode(PxFile* hFile, DWORD imagetype) {
   const char* error = nullptr;
   try {
     error = EncodeComponents(hFile, imagetype);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
     error = "error : can't allocate memory";
   }
   if (!error) return true;

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <string>
 
 #include "imagelib/codecs/jascomponents.h"
 #include "imagelib/core/pxfile.h"
@@ -80,12 +79,20 @@ struct ImageDeleter {
 using CodecPtr = std::unique_ptr<opj_codec_t, CodecDeleter>;
 using OpjImagePtr = std::unique_ptr<opj_image_t, ImageDeleter>;
 
-// Errors and warnings go to the sink without their line ends; notes are dropped.
+// Errors and warnings go to the sink without their line ends; notes are
+// dropped. Nothing here may throw: OpenJPEG is C.
 void Forward(const char* msg, void* data) {
   if (!data || !msg) return;
-  std::string text(msg);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  (*static_cast<MessageSink*>(data))(text.c_str());
+  char text[256];
+  size_t n = 0;
+  while (n + 1 < sizeof text && msg[n]) {
+    text[n] = msg[n];
+    ++n;
+  }
+  while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r')) --n;
+  text[n] = 0;
+  const MessageSink& sink = *static_cast<MessageSink*>(data);
+  sink(text);
 }
 void Ignore(const char*, void*) {}
 
