@@ -306,6 +306,12 @@ TEST(JasDecode, SizeOnlyNamesTheFormat) {
 TEST(JasDecode, FailuresSayWhy) {
   Bytes jp2 = EncodeToBytes(Colour(), PX_TYPE_JP2);
   const Bytes truncatedJp2(jp2.begin(), jp2.begin() + long(jp2.size() / 2));
+  // A code stream whose size marker claims 60000 x 60000 pixels in one tile.
+  Bytes huge = EncodeToBytes(Colour(), PX_TYPE_JPC);
+  for (size_t at : {8u, 12u, 24u, 28u}) {
+    const uint32_t v = 60000;
+    for (int i = 0; i < 4; ++i) huge[at + i] = uint8_t(v >> (24 - 8 * i));
+  }
   const Bytes ras = EncodeToBytes(Colour(), PX_TYPE_RAS);
   const Bytes truncatedRas(ras.begin(), ras.end() - 5);
   struct Case {
@@ -317,6 +323,7 @@ TEST(JasDecode, FailuresSayWhy) {
       {"garbage", Text("this is no picture at all"), PX_TYPE_JP2, "error: unknowm format"},
       {"empty", {}, PX_TYPE_PNM, "error: unknowm format"},
       {"truncated JP2", truncatedJp2, PX_TYPE_JP2, "error: cannot load image data"},
+      {"JPC beyond the memory limit", huge, PX_TYPE_JPC, "PXIMAGE_MAX_MEMORY exceeded"},
       {"truncated RAS", truncatedRas, PX_TYPE_RAS, "error: cannot load image data"},
       {"PNM samples past the end", Text("P5 4 4 255\n0123456789"), PX_TYPE_PNM, "error: cannot load image data"},
       {"plain PNM samples past the end", Text("P2 3 1 255 1 2"), PX_TYPE_PNM, "error: cannot load image data"},
@@ -736,8 +743,13 @@ TEST(JasRas, NetpbmReadsOursAndWeReadNetpbms) {
   REQUIRE_TOOL("pnmtorast");
   REQUIRE_TOOL("rasttopnm");
   ScratchDir dir;
-  for (bool grey : {false, true}) {
-    PxImage src = grey ? Grey() : Colour();
+  // netpbm writes pictures of few colours through a colour map.
+  PxImage fewColours(kW, kH, 24, 0);
+  for (LONG y = 0; y < LONG(kH); ++y)
+    for (LONG x = 0; x < LONG(kW); ++x) fewColours.SetPixelColor(x, y, RGBQUAD{BYTE(x % 3 * 100), 40, BYTE(y % 2 * 200), 0});
+  for (int kind = 0; kind < 3; ++kind) {
+    const bool grey = kind == 1;
+    PxImage src = kind == 0 ? Colour() : kind == 1 ? Grey() : fewColours;
     const std::string in = grey ? "in.pgm" : "in.ppm";
     testsupport::WriteFileBytes(dir.File(in), EncodeToBytes(src, PX_TYPE_PNM));
     testsupport::WriteFileBytes(dir.File("ours.ras"), EncodeToBytes(src, PX_TYPE_RAS));
@@ -745,11 +757,17 @@ TEST(JasRas, NetpbmReadsOursAndWeReadNetpbms) {
                                            " > runs.ras && pnmtorast -standard " + in + " > std.ras");
     NetpbmPicture ref;
     ASSERT_TRUE(ParseNetpbm(testsupport::ReadFileBytes(dir.File("back.pnm")), ref)) << log;
-    EXPECT_TRUE(SameAsNetpbm(src, ref)) << (grey ? "grey" : "colour");
+    EXPECT_TRUE(SameAsNetpbm(src, ref)) << kind;
     for (const char* name : {"runs.ras", "std.ras"}) {
       PxImage img;
       ASSERT_TRUE(img.Load(dir.File(name).c_str(), PX_TYPE_RAS)) << name << ": " << img.GetLastError() << log;
-      EXPECT_TRUE(SamePixels(img, src)) << name << (grey ? " grey" : " colour");
+      EXPECT_TRUE(SamePixels(img, src)) << name << " kind " << kind;
+      if (kind == 2) {
+        const Bytes file = testsupport::ReadFileBytes(dir.File(name));
+        ASSERT_GE(file.size(), 32u);
+        EXPECT_EQ(file[15], 8) << name << ": a mapped file of 8 bits";
+        EXPECT_EQ(file[27], 1) << name << ": a map of equal tables";
+      }
     }
   }
 }
