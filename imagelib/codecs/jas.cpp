@@ -120,11 +120,12 @@ class RgbSource {
     const auto& cs = image.comps;
     if (image.space == ColourSpace::Sycc) {
       m_Kind = Kind::Sycc;
+      // Integer tables; green in 16-bit fixed point, rounded once.
       for (int i = 0; i < 256; ++i) {
-        m_CrToR[i] = 1.402 * (i - 128);
-        m_CbToG[i] = 0.344136 * (i - 128);
-        m_CrToG[i] = 0.714136 * (i - 128);
-        m_CbToB[i] = 1.772 * (i - 128);
+        m_CrToR[i] = int(std::lround(1.402 * (i - 128)));
+        m_CbToB[i] = int(std::lround(1.772 * (i - 128)));
+        m_CbToG[i] = int(std::lround(-0.344136 * 65536 * (i - 128)));
+        m_CrToG[i] = int(std::lround(-0.714136 * 65536 * (i - 128))) + 32768;
       }
     } else if (image.space == ColourSpace::Cmyk && cs.size() >= 4) {
       m_Kind = Kind::Cmyk;
@@ -144,9 +145,9 @@ class RgbSource {
     for (uint32_t x = 0; x < m_Width; ++x, bgr += 3) {
       switch (m_Kind) {
         case Kind::Sycc: {
-          const double yy = a[x];
+          const int yy = a[x];
           bgr[2] = Clamp(yy + m_CrToR[c[x]]);
-          bgr[1] = Clamp(yy - m_CbToG[b[x]] - m_CrToG[c[x]]);
+          bgr[1] = Clamp(yy + ((m_CbToG[b[x]] + m_CrToG[c[x]]) >> 16));
           bgr[0] = Clamp(yy + m_CbToB[b[x]]);
           break;
         }
@@ -167,14 +168,14 @@ class RgbSource {
   }
 
  private:
-  static BYTE Clamp(double d) { return BYTE(std::clamp(std::lround(d), 0L, 255L)); }
+  static BYTE Clamp(int v) { return BYTE(v < 0 ? 0 : v > 255 ? 255 : v); }
 
   enum class Kind { Rgb, Sycc, Cmyk };
   Kind m_Kind = Kind::Rgb;
   uint32_t m_Width;
   std::vector<PlaneReader> m_Planes;
   std::vector<BYTE> m_Rows[4];
-  double m_CrToR[256], m_CbToG[256], m_CrToG[256], m_CbToB[256];
+  int m_CrToR[256], m_CbToG[256], m_CrToG[256], m_CbToB[256];
 };
 
 bool SameShape(const Component& a, const Component& b) {
@@ -317,18 +318,23 @@ const char* PxImageJAS::EncodeComponents(PxFile* hFile, DWORD imagetype) {
     c.precision = 8;
     c.samples.resize(size_t(c.Count()));
   }
+  const DWORD bpp = GetBpp();
   for (DWORD y = 0; y < height; ++y) {
-    const LONG row = LONG(height - 1 - y);
+    const DWORD row = height - 1 - y;
+    const BYTE* src = GetBits(row);
     const size_t base = size_t(y) * width;
-    for (DWORD x = 0; x < width; ++x) {
-      if (grey) {
-        image.comps[0].samples[base + x] = GetPixelIndex(LONG(x), row);
-      } else {
-        const RGBQUAD q = GetPixelColor(LONG(x), row, false);
-        image.comps[0].samples[base + x] = q.rgbRed;
-        image.comps[1].samples[base + x] = q.rgbGreen;
-        image.comps[2].samples[base + x] = q.rgbBlue;
+    if (bpp == 24) {
+      int32_t* r = image.comps[0].samples.data() + base;
+      int32_t* g = image.comps[1].samples.data() + base;
+      int32_t* b = image.comps[2].samples.data() + base;
+      for (DWORD x = 0; x < width; ++x, src += 3) {
+        b[x] = src[0];
+        g[x] = src[1];
+        r[x] = src[2];
       }
+    } else {
+      int32_t* v = image.comps[0].samples.data() + base;
+      for (DWORD x = 0; x < width; ++x) v[x] = bpp == 8 ? src[x] : GetPixelIndex(LONG(x), LONG(row));
     }
   }
 
