@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 
 #include "chromela/doc/chromeladoc.h"
@@ -28,6 +29,7 @@ namespace {
 // Positions in the open and the save list.
 constexpr int kMng = 5;  // in both lists
 constexpr int kSaveBmp = 1, kSaveJpg = 3, kSavePng = 4, kSaveWbmp = 10, kSavePgx = 13, kSaveSka = 16, kSaveSvg = 17;
+constexpr int kSaveJp2 = 11, kSaveJpc = 12, kSaveRas = 14, kSavePnm = 15;
 
 const QString kImageSizeTitle = QStringLiteral("输入图像尺寸设置");
 const QString kExportSetTitle = QStringLiteral("输出设置");
@@ -312,6 +314,77 @@ TEST_F(ImportExportTest, AFormatThatRefusesThePictureFailsAndLeavesNoFile) {
   QFile f(kept);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), QByteArray("old contents"));
+}
+
+// Mean absolute difference per channel of two pictures of one size.
+double MeanDifference(const PxImage& a, const PxImage& b) {
+  double sum = 0;
+  for (LONG y = 0; y < LONG(a.GetHeight()); ++y)
+    for (LONG x = 0; x < LONG(a.GetWidth()); ++x) {
+      const RGBQUAD p = a.GetPixelColor(x, y), q = b.GetPixelColor(x, y);
+      sum += std::abs(p.rgbRed - q.rgbRed) + std::abs(p.rgbGreen - q.rgbGreen) + std::abs(p.rgbBlue - q.rgbBlue);
+    }
+  return sum / (3.0 * a.GetWidth() * a.GetHeight());
+}
+
+TEST_F(ImportExportTest, TheJpeg2000FamilyIsImportedAndExported) {
+  auto picture = Gradient(24, 16);
+  // PGX holds grey only: written from a grey picture through the encoder.
+  PxImage grey(24, 16, 8, 0);
+  for (int i = 0; i < 256; ++i) grey.SetPaletteColor(BYTE(i), BYTE(i), BYTE(i), BYTE(i));
+  for (LONG y = 0; y < 16; ++y)
+    for (LONG x = 0; x < 24; ++x) grey.SetPixelIndex(x, y, BYTE(x * 9 + y));
+  BYTE* pgx = nullptr;
+  int32_t pgxSize = 0;
+  ASSERT_TRUE(grey.Encode(pgx, pgxSize, PX_TYPE_PGX)) << grey.GetLastError();
+  const QString pgxPath = WriteBytes(QStringLiteral("in.pgx"), QByteArray(reinterpret_cast<const char*>(pgx), pgxSize));
+  std::free(pgx);
+
+  struct In {
+    const char* name;
+    DWORD type;
+    const PxImage* expected;
+    double tolerance;
+  } inputs[] = {{"in.jp2", PX_TYPE_JP2, picture.get(), 2}, {"in.jpc", PX_TYPE_JPC, picture.get(), 2},
+                {"in.pgx", PX_TYPE_PGX, &grey, 0},         {"in.ppm", PX_TYPE_PNM, picture.get(), 0},
+                {"in.ras", PX_TYPE_RAS, picture.get(), 0}};
+  for (const In& c : inputs) {
+    const QString path = c.type == PX_TYPE_PGX ? pgxPath : Write(QString::fromUtf8(c.name), *picture, c.type);
+    ui.messages.clear();
+    ImportThroughCommand(path);
+    EXPECT_TRUE(ui.messages.empty()) << c.name;
+    const PxImage* source = Doc().GetSourceImage();
+    ASSERT_NE(source, nullptr) << c.name;
+    EXPECT_EQ(source->GetType(), c.type) << c.name;
+    ASSERT_EQ(source->GetWidth(), 24u) << c.name;
+    ASSERT_EQ(source->GetHeight(), 16u) << c.name;
+    EXPECT_LE(MeanDifference(*source, *c.expected), c.tolerance) << c.name;
+  }
+
+  ImportThroughCommand(Write(QStringLiteral("kit.bmp"), *picture, PX_TYPE_BMP));
+  const PxImage& effect = Doc().GetEffectImage();
+  struct Out {
+    const char* name;
+    int filter;
+    DWORD type;
+    double tolerance;
+  } outputs[] = {{"out.jp2", kSaveJp2, PX_TYPE_JP2, 2},
+                 {"out.jpc", kSaveJpc, PX_TYPE_JPC, 2},
+                 {"out.ras", kSaveRas, PX_TYPE_RAS, 0},
+                 {"out.ppm", kSavePnm, PX_TYPE_PNM, 0}};
+  for (const Out& c : outputs) {
+    ui.messages.clear();
+    const QString out = Path(QString::fromUtf8(c.name));
+    Choose(out, c.filter);
+    Run(ID_EXPORT_EFFECT);
+    EXPECT_TRUE(ui.messages.empty()) << c.name;
+    auto back = Read(out);
+    ASSERT_TRUE(back->IsValid()) << c.name;
+    EXPECT_EQ(back->GetType(), c.type) << c.name;
+    ASSERT_EQ(back->GetWidth(), effect.GetWidth()) << c.name;
+    ASSERT_EQ(back->GetHeight(), effect.GetHeight()) << c.name;
+    EXPECT_LE(MeanDifference(*back, effect), c.tolerance) << c.name;
+  }
 }
 
 TEST_F(ImportExportTest, ExportingWithoutAPictureFails) {

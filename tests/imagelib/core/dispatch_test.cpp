@@ -80,7 +80,7 @@ TEST(DecodeDispatch, ErrorTexts) {
       {16, "Decode: Unknown or wrong format"},
       {20, "Decode: Unknown or wrong format"},
       {4, "Not a PNG file"},
-      {12, "JPEG-2000 format not supported yet"},
+      {12, "error: unknowm format"},
   };
   for (const Case& c : cases) {
     PxImage img;
