@@ -23,6 +23,41 @@ constexpr int kTileHeight = 15;
 
 bool FitsGif(const PxImage& p) { return p.GetWidth() <= kMaxSide && p.GetHeight() <= kMaxSide; }
 
+// The first palette entry of each colour (blue, green and red compared, as
+// the nearest-index search does), in an open-addressed table of 512 slots.
+class FirstEntryOfColour {
+ public:
+  void Build(const RGBQUAD* pal, DWORD n) {
+    std::fill(std::begin(m_Slot), std::end(m_Slot), -1);
+    m_Pal = pal;
+    for (DWORD i = 0; pal && i < n && i < 256; ++i) {
+      size_t s = Hash(pal[i]);
+      while (m_Slot[s] >= 0 && !Same(pal[m_Slot[s]], pal[i])) s = (s + 1) & (kSlots - 1);
+      if (m_Slot[s] < 0) m_Slot[s] = int(i);
+    }
+  }
+  // 0 for a colour that has no entry (never asked here).
+  BYTE Find(RGBQUAD c) const {
+    if (!m_Pal) return 0;
+    for (size_t s = Hash(c);; s = (s + 1) & (kSlots - 1)) {
+      if (m_Slot[s] < 0) return 0;
+      if (Same(m_Pal[m_Slot[s]], c)) return static_cast<BYTE>(m_Slot[s]);
+    }
+  }
+
+ private:
+  static constexpr size_t kSlots = 512;
+  static bool Same(RGBQUAD a, RGBQUAD b) {
+    return a.rgbBlue == b.rgbBlue && a.rgbGreen == b.rgbGreen && a.rgbRed == b.rgbRed;
+  }
+  static size_t Hash(RGBQUAD c) {
+    const uint32_t v = uint32_t(c.rgbBlue) | uint32_t(c.rgbGreen) << 8 | uint32_t(c.rgbRed) << 16;
+    return (v * 2654435761u) >> 23;  // 9 bits
+  }
+  int m_Slot[kSlots] = {};
+  const RGBQUAD* m_Pal = nullptr;
+};
+
 }  // namespace
 
 struct PxImageGIF::RleState {
@@ -578,6 +613,7 @@ bool PxImageGIF::EncodeTrueColour(PxFile* f) {
   WriteComment(f);
 
   auto tile = std::make_unique<PxImageGIF>();
+  FirstEntryOfColour firstEntry;
   const bool transparent = GetTransparentIndex() >= 0;
   const RGBQUAD transparentColour = GetTransparentColor();
   for (LONG y = 0; y < height; y += kTileHeight) {
@@ -600,9 +636,12 @@ bool PxImageGIF::EncodeTrueColour(PxFile* f) {
         for (LONG k = 0; k < w; ++k)
           tile->SetPaletteColor(static_cast<BYTE>(1 + k + kTileWidth * j),
                                 GetPixelColor(x + k, height - y - h + j, false));
+      // Each colour has an exact entry, so the nearest one is the first entry of
+      // that colour: found once per tile instead of by a search per pixel.
+      firstEntry.Build(tile->GetPalette(), tile->GetNumColors());
       for (LONG j = 0; j < h; ++j)
         for (LONG k = 0; k < w; ++k)
-          tile->SetPixelIndex(k, j, tile->GetNearestIndex(GetPixelColor(x + k, height - y - h + j, false)));
+          tile->SetPixelIndex(k, j, firstEntry.Find(GetPixelColor(x + k, height - y - h + j, false)));
       tile->SetOffset(x, y);
       tile->WriteControlExtension(f);
       tile->WriteImage(f, true);
