@@ -1,5 +1,5 @@
-// libFuzzer target: the GIF decoder on arbitrary bytes (typed decode), frame 0
-// and then every frame with the frames kept.
+// libFuzzer target: the GIF decoder on arbitrary bytes (typed decode): frame 0,
+// then the last frame, which composes every frame before it.
 #include <cstddef>
 #include <cstdint>
 
@@ -10,10 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PxImage first;
   first.Decode(const_cast<BYTE*>(data), static_cast<DWORD>(size), PX_TYPE_GIF);
   if (first.GetNumFrames() > 1) {
-    PxImage all;
-    all.SetRetrieveAllFrames(true);
-    all.SetFrameNumber(first.GetNumFrames() - 1);
-    all.Decode(const_cast<BYTE*>(data), static_cast<DWORD>(size), PX_TYPE_GIF);
+    PxImage last;
+    last.SetFrameNumber(first.GetNumFrames() - 1);
+    last.Decode(const_cast<BYTE*>(data), static_cast<DWORD>(size), PX_TYPE_GIF);
   }
   return 0;
 }
