@@ -384,6 +384,17 @@ void PxImageGIF::MixFrame(const PxImage& frame, const ImageDescriptor& d) {
   const LONG xmin = d.left;
   const LONG xmax = std::min<LONG>(width, d.left + d.width);
   const LONG transparent = frame.GetTransparentIndex();
+  if (GetBpp() == 8 && frame.GetBpp() == 8 && xmin < xmax && frame.IsValid() && IsValid()) {
+    // Byte rows on both sides: the usual case, done a row at a time.
+    for (LONG y = ymin; y < ymax; ++y) {
+      const BYTE* src = frame.GetBits(DWORD(y - ymin));
+      BYTE* dst = GetBits(DWORD(y));
+      if (!src || !dst) continue;
+      for (LONG x = 0; x < xmax - xmin; ++x)
+        if (src[x] != transparent) dst[xmin + x] = src[x];
+    }
+    return;
+  }
   for (LONG y = ymin; y < ymax; ++y) {
     for (LONG x = xmin; x < xmax; ++x) {
       const BYTE index = frame.GetPixelIndex(x - xmin, y - ymin);
