@@ -630,14 +630,13 @@ bool PxImageGIF::EncodeTrueColour(PxFile* f) {
         tile->SetTransparentIndex(0);
         tile->SetPaletteColor(0, transparentColour);
       }
-      // Every colour of the tile gets an entry before any pixel is mapped,
-      // so that no later entry changes the colour of an earlier pixel.
+      // Entries first, then the pixels: each takes the first entry of its colour.
       for (LONG j = 0; j < h; ++j)
         for (LONG k = 0; k < w; ++k)
           tile->SetPaletteColor(static_cast<BYTE>(1 + k + kTileWidth * j),
                                 GetPixelColor(x + k, height - y - h + j, false));
       // Each colour has an exact entry, so the nearest one is the first entry of
-      // that colour: found once per tile instead of by a search per pixel.
+      // that colour: a table built once per tile instead of a search per pixel.
       firstEntry.Build(tile->GetPalette(), tile->GetNumColors());
       for (LONG j = 0; j < h; ++j)
         for (LONG k = 0; k < w; ++k)

@@ -751,6 +751,18 @@ TEST(GifEncode, TrueColourMosaic) {
   testsupport::ScratchDir dir;
   EXPECT_EQ(FlattenedRgb(gif, dir), RgbOf(*photo)) << "ImageMagick";
 
+  // Two tiles of one size, the second with the first one's colours in reverse
+  // order: no pixel of the second may take an entry left from the first.
+  auto twin = std::make_unique<PxImage>(34, 16, 24, 0);  // one more row makes it a mosaic
+  for (LONG i = 0; i < 255; ++i) {
+    const RGBQUAD c{BYTE(i), BYTE(255 - i), BYTE(i * 3), 0};
+    twin->SetPixelColor(i % 17, 15 - i / 17, c);
+    twin->SetPixelColor(17 + (254 - i) % 17, 15 - (254 - i) / 17, c);
+  }
+  PxImage twinBack;
+  ASSERT_TRUE(DecodeGif(EncodeGif(*twin), twinBack)) << twinBack.GetLastError();
+  EXPECT_EQ(RgbOf(twinBack), RgbOf(*twin));
+
   // Only 10 high: the first tile is as high as the screen, so the file reads
   // as an animation whose frame 0 is the leftmost tile.
   auto low = std::make_unique<PxImage>(40, 10, 24, 0);
