@@ -28,6 +28,7 @@ namespace {
 
 // Positions in the open and the save list.
 constexpr int kMng = 5;  // in both lists
+constexpr int kGif = 2;  // in both lists
 constexpr int kSaveBmp = 1, kSaveJpg = 3, kSavePng = 4, kSaveWbmp = 10, kSavePgx = 13, kSaveSka = 16, kSaveSvg = 17;
 constexpr int kSaveJp2 = 11, kSaveJpc = 12, kSaveRas = 14, kSavePnm = 15;
 
@@ -285,6 +286,38 @@ TEST_F(ImportExportTest, ThePictureIsWrittenInTheChosenTypeWhateverItsName) {
   EXPECT_TRUE(f.read(8).startsWith("\x89PNG"));
 }
 
+TEST_F(ImportExportTest, AGifIsImportedAndTheEffectPictureExportedAsGif) {
+  auto picture = Gradient(40, 20);
+  const QString in = Write(QStringLiteral("in.gif"), *picture, PX_TYPE_GIF);
+  for (int filter : {0, kGif}) {
+    Choose(in, filter);
+    Run(ID_IMPORT_IMAGE);
+    EXPECT_TRUE(ui.messages.empty()) << filter;
+    const PxImage* source = Doc().GetSourceImage();
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(source->GetWidth(), 40u);
+    ASSERT_EQ(source->GetHeight(), 20u);
+    for (LONG y = 0; y < 20; ++y)
+      for (LONG x = 0; x < 40; ++x) {
+        const RGBQUAD a = picture->GetPixelColor(x, y), b = source->GetPixelColor(x, y);
+        ASSERT_TRUE(a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue) << x << "," << y;
+      }
+  }
+  const QString out = Path(QStringLiteral("effect.gif"));
+  Choose(out, kGif);
+  Run(ID_EXPORT_EFFECT);
+  EXPECT_TRUE(ui.messages.empty());
+  auto back = Read(out);
+  EXPECT_EQ(back->GetType(), DWORD(PX_TYPE_GIF));
+  ASSERT_EQ(back->GetWidth(), 40u);
+  const PxImage& effect = Doc().GetEffectImage();
+  for (LONG y = 0; y < 20; ++y)
+    for (LONG x = 0; x < 40; ++x) {
+      const RGBQUAD a = effect.GetPixelColor(x, y), b = back->GetPixelColor(x, y);
+      ASSERT_TRUE(a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue) << x << "," << y;
+    }
+}
+
 TEST_F(ImportExportTest, SvgIsRefusedForTheEffectPicture) {
   auto picture = Gradient(24, 16);
   ImportThroughCommand(Write(QStringLiteral("in.bmp"), *picture, PX_TYPE_BMP));
@@ -521,7 +554,7 @@ TEST_F(ImportExportTest, APhotographImportedResizedAndExportedReadsBack) {
     DWORD type;
     double tolerance;  // mean absolute difference per channel
   } cases[] = {{"coffee.bmp", kSaveBmp, PX_TYPE_BMP, 0}, {"coffee.png", kSavePng, PX_TYPE_PNG, 0},
-               {"coffee.jpg", kSaveJpg, PX_TYPE_JPG, 6}};
+               {"coffee.jpg", kSaveJpg, PX_TYPE_JPG, 6}, {"coffee.gif", kGif, PX_TYPE_GIF, 0}};
   for (const Case& c : cases) {
     const QString out = Path(QString::fromUtf8(c.name));
     Choose(out, c.filter);
