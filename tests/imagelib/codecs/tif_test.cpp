@@ -785,6 +785,26 @@ TEST(TifRealFiles, SixteenBitSamplesBelow256KeepTheirValue) {
     }
 }
 
+TEST(TifRealFiles, DamagedAndUnusualFilesFailQuietlyWithAText) {
+  const char* files[] = {"gdk-pixbuf/test-images/fail/bug780269.tif",
+                         "gdk-pixbuf/test-images/fail/bug784903-overflow-dimensions.tiff",
+                         "skimage/multipage_rgb.tif", "skimage/_blobs_3d_fiji_skeleton.tif"};
+  for (const char* rel : files) {
+    const std::string path = testsupport::TestDataFile(rel);
+    if (path.empty()) continue;
+    for (DWORD type : {DWORD{PX_TYPE_TIF}, DWORD{PX_TYPE_UNKNOWN}}) {
+      PxImage img;
+      bool ok = false;
+      EXPECT_EQ(Console([&] { ok = img.Load(path.c_str(), type); }), "") << rel;
+      if (ok) {
+        EXPECT_TRUE(img.IsValid()) << rel;
+      } else {
+        EXPECT_NE(img.GetLastError()[0], 0) << rel;
+      }
+    }
+  }
+}
+
 // --------------------------------------------------------------- helpers
 
 TEST(TifUnpacking, ExpandBitsOfEveryWidth) {
