@@ -82,9 +82,24 @@ toff_t TIFFStreamSize(thandle_t h) {
   return size < b->base ? 0 : static_cast<toff_t>(size - b->base);
 }
 
-int TIFFStreamMap(thandle_t, void**, toff_t*) { return 0; }
+int TIFFStreamMap(thandle_t h, void** base, toff_t* size) {
+  auto* b = static_cast<Binding*>(h);
+  const long end = b->file->Size();
+  const long pos = b->file->Tell();
+  if (end <= b->base || pos < 0 || uint64_t(end - b->base) > kMaxBuffer) return 0;
+  const auto n = static_cast<size_t>(end - b->base);
+  std::unique_ptr<BYTE[]> copy(new (std::nothrow) BYTE[n]);
+  if (!copy) return 0;
+  const bool read = b->file->Seek(b->base, SEEK_SET) && TIFFStreamRead(h, copy.get(), tmsize_t(n)) == tmsize_t(n);
+  b->file->Seek(pos, SEEK_SET);
+  if (!read) return 0;  // libtiff reads through the stream then
+  b->copy = std::move(copy);
+  *base = b->copy.get();
+  *size = n;
+  return 1;
+}
 
-void TIFFStreamUnmap(thandle_t, void*, toff_t) {}
+void TIFFStreamUnmap(thandle_t h, void*, toff_t) { static_cast<Binding*>(h)->copy.reset(); }
 
 // A float from a file as a whole number; what does not fit becomes 0.
 LONG Truncated(float v) {

@@ -2,6 +2,7 @@
 // TIFF pictures through libtiff, one page or several.
 
 #include <cstdarg>
+#include <memory>
 
 #include "imagelib/core/pximage.h"
 
@@ -40,10 +41,13 @@ class PxImageTIF : public PxImage {
                                 const RGBQUAD* palette);
 
   // Where libtiff's callbacks find the stream: offsets count from `base`, the
-  // position the stream had when the handle was opened.
+  // position the stream had when the handle was opened. A handle for reading
+  // sees the stream through a copy in memory (libtiff's mapping), since some
+  // of libtiff's readers fail on uncompressed tiles without one.
   struct StreamBinding {
     PxFile* file = nullptr;
     long base = 0;
+    std::unique_ptr<BYTE[]> copy;
   };
 
  private:

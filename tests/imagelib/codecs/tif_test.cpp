@@ -625,11 +625,14 @@ TEST(TifDecode, DimensionsOnly) {
 }
 
 // Sets the codec's escape flag at a given read, as another thread would.
+// It never hands over the whole stream in one read, so that the decoder
+// reads strip by strip.
 class CancellingAt : public PxMemFile {
  public:
   CancellingAt(const std::vector<uint8_t>& bytes, PxImage& target, int at)
       : PxMemFile(const_cast<BYTE*>(bytes.data()), DWORD(bytes.size())), m_Target(target), m_At(at) {}
   unsigned int Read(void* buffer, unsigned int size, unsigned int count) override {
+    if (size_t{size} * count >= size_t(Size())) return 0;
     if (++reads == m_At) m_Target.SetEscape(1);
     return PxMemFile::Read(buffer, size, count);
   }
@@ -719,6 +722,65 @@ TEST(TifDecode, AStripThatCannotBeReadKeepsTheRowsBeforeIt) {
   EXPECT_EQ(Index(img, 0, 0), 200);
   EXPECT_EQ(Index(img, 3, 1), 200);
   EXPECT_EQ(Index(img, 0, 2), 0);
+}
+
+TEST(TifDecode, FilesRewrittenByTheLibtiffTools) {
+  // One RGB and one palette page, rewritten by tiffcp in other layouts and
+  // compressions; ppm2tiff makes an RGB page of its own.
+  ScratchDir dir;
+  Page rgb;
+  rgb.width = 37;
+  rgb.height = 21;
+  rgb.spp = 3;
+  rgb.photometric = PHOTOMETRIC_RGB;
+  auto rgbValue = [](uint32_t x, uint32_t y, uint16_t s) { return uint8_t(s == 0 ? x * 7 : s == 1 ? y * 12 : x ^ y); };
+  rgb.rows = Rows(37, 21, 3, rgbValue);
+  Page pal = rgb;
+  pal.spp = 1;
+  pal.photometric = PHOTOMETRIC_PALETTE;
+  pal.red.assign(256, 0);
+  pal.green.assign(256, 0);
+  pal.blue.assign(256, 0);
+  for (unsigned i = 0; i < 256; ++i) {
+    pal.red[i] = uint16_t(i * 257);
+    pal.blue[i] = uint16_t((255 - i) * 257);
+  }
+  auto palValue = [](uint32_t x, uint32_t y, uint16_t) { return uint8_t(x * 3 + y * 5); };
+  pal.rows = Rows(37, 21, 1, palValue);
+  testsupport::WriteFileBytes(dir.File("rgb.tif"), WriteTiff({rgb}));
+  testsupport::WriteFileBytes(dir.File("pal.tif"), WriteTiff({pal}));
+  {
+    std::string ppm = "P6\n37 21\n255\n";
+    for (const auto& row : rgb.rows) ppm.append(row.begin(), row.end());
+    testsupport::WriteFileBytes(dir.File("rgb.ppm"), std::vector<uint8_t>(ppm.begin(), ppm.end()));
+  }
+  struct Case {
+    const char* command;  // makes out.tif in the folder
+    bool palette;
+  } cases[] = {{"tiffcp -c zip rgb.tif out.tif", false},      {"tiffcp -c packbits rgb.tif out.tif", false},
+               {"tiffcp -p separate rgb.tif out.tif", false}, {"tiffcp -t -w 16 -l 16 rgb.tif out.tif", false},
+               {"tiffcp -c lzw:2 pal.tif out.tif", true},      {"tiffcp -t -w 16 -l 16 pal.tif out.tif", true},
+               {"tiffcp -r 5 -c zip pal.tif out.tif", true},   {"ppm2tiff -c lzw rgb.ppm out.tif", false}};
+  for (const Case& c : cases) {
+    const std::string out = dir.File("out.tif");
+    std::remove(out.c_str());
+    testsupport::RunCommand("cd '" + dir.Path().string() + "' && " + c.command + " 2>&1");
+    PxImage img(out.c_str(), PX_TYPE_TIF);
+    ASSERT_TRUE(img.IsValid()) << c.command << ": " << img.GetLastError();
+    ASSERT_EQ(img.GetWidth(), 37u) << c.command;
+    ASSERT_EQ(img.GetHeight(), 21u) << c.command;
+    for (uint32_t y = 0; y < 21; ++y)
+      for (uint32_t x = 0; x < 37; ++x) {
+        const RGBQUAD q = TopDown(img, x, y);
+        if (c.palette) {
+          const uint8_t i = palValue(x, y, 0);
+          ASSERT_TRUE(SameColour(q, i, 0, BYTE(255 - i))) << c.command << " at " << x << "," << y;
+        } else {
+          ASSERT_TRUE(SameColour(q, rgbValue(x, y, 0), rgbValue(x, y, 1), rgbValue(x, y, 2)))
+              << c.command << " at " << x << "," << y;
+        }
+      }
+  }
 }
 
 // ----------------------------------------------------------- real files
@@ -974,20 +1036,31 @@ TEST(TifEncode, OneBitPicturesAreWrittenLightFirstAndStillLookTheSame) {
     }
 }
 
-TEST(TifEncode, TrueColourJpegPagesAndAlpha) {
-  PxImage img = Picture(24, true, false, 40, 30);
-  img.SetJpegQuality(95);
-  PxImage back = Decoded(EncodeToBytes(img, PX_TYPE_TIF));
-  ASSERT_EQ(back.GetBpp(), 24u);
-  ASSERT_TRUE(back.AlphaIsValid());
-  EXPECT_EQ(back.GetCodecOption(PX_TYPE_TIF), DWORD{COMPRESSION_JPEG});
-  double sum = 0;
-  for (LONG y = 0; y < 30; ++y)
-    for (LONG x = 0; x < 40; ++x) {
-      const RGBQUAD a = img.GetPixelColor(x, y, false), b = back.GetPixelColor(x, y, false);
-      sum += std::abs(a.rgbRed - b.rgbRed) + std::abs(a.rgbGreen - b.rgbGreen) + std::abs(a.rgbBlue - b.rgbBlue);
-    }
-  EXPECT_LE(sum / (40.0 * 30 * 3), 4);
+TEST(TifEncode, JpegPagesReadBackClose) {
+  struct Case {
+    const char* name;
+    DWORD bpp;
+    bool alpha;
+  } cases[] = {{"grey", 8, false}, {"true colour", 24, false}, {"true colour with alpha", 24, true}};
+  for (const Case& c : cases) {
+    PxImage img = Picture(c.bpp, c.alpha, true, 40, 30);
+    img.SetJpegQuality(95);
+    img.SetCodecOption(COMPRESSION_JPEG, PX_TYPE_TIF);
+    PxImage back = Decoded(EncodeToBytes(img, PX_TYPE_TIF));
+    ASSERT_EQ(back.GetBpp(), c.bpp) << c.name;
+    ASSERT_EQ(back.AlphaIsValid(), c.alpha) << c.name;
+    EXPECT_EQ(back.GetCodecOption(PX_TYPE_TIF), DWORD{COMPRESSION_JPEG});
+    double sum = 0;
+    int alphaOff = 0;
+    for (LONG y = 0; y < 30; ++y)
+      for (LONG x = 0; x < 40; ++x) {
+        const RGBQUAD a = img.GetPixelColor(x, y, false), b = back.GetPixelColor(x, y, false);
+        sum += std::abs(a.rgbRed - b.rgbRed) + std::abs(a.rgbGreen - b.rgbGreen) + std::abs(a.rgbBlue - b.rgbBlue);
+        if (c.alpha) alphaOff = std::max(alphaOff, std::abs(img.AlphaGetPixel(x, y) - back.AlphaGetPixel(x, y)));
+      }
+    EXPECT_LE(sum / (40.0 * 30 * 3), 4) << c.name;
+    EXPECT_LE(alphaOff, 24) << c.name;
+  }
 }
 
 TEST(TifEncode, PagesOfAListAndAppendedPages) {
