@@ -699,11 +699,30 @@ bool PxImageTIF::Encode(PxFile* hFile, PxImage** pImages, int nPageCount) {
       return false;
     }
   }
+  // libtiff reads back what it wrote while it links the pages, which a
+  // stream opened for writing only cannot give: a new file is built in
+  // memory and copied out. Pages added to a file already in the stream go
+  // there directly.
+  const bool fresh = hFile->Size() <= hFile->Tell();
+  PxMemFile memory;
+  if (fresh && !memory.Open()) {
+    SetLastError("Error saving TIFF file");
+    return false;
+  }
+  PxFile* target = fresh ? static_cast<PxFile*>(&memory) : hFile;
   // One writer for every page keeps the file open and numbers the pages.
   PxImageTIF writer;
   for (int i = 0; i < nPageCount; ++i) {
     writer.ShareBuffersOf(pImages[i]);
-    if (!writer.Encode(hFile, true)) {
+    if (!writer.Encode(target, true)) {
+      SetLastError("Error saving TIFF file");
+      return false;
+    }
+  }
+  writer.CloseKept();
+  if (fresh) {
+    const auto size = static_cast<unsigned>(memory.Size());
+    if (hFile->Write(memory.GetBuffer(false), 1, size) != size) {
       SetLastError("Error saving TIFF file");
       return false;
     }

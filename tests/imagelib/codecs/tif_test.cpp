@@ -1094,6 +1094,22 @@ TEST(TifEncode, PagesOfAListAndAppendedPages) {
   }
 }
 
+TEST(TifEncode, AListIntoAFileOpenedForWritingOnly) {
+  PxImage a = Picture(24, false, false), b = Picture(8, true, false, 5, 6);
+  PxImage* list[] = {&a, &b};
+  ScratchDir dir;
+  const std::string path = dir.File("pages.tif");
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(a.Encode(f, list, 2, PX_TYPE_TIF)) << a.GetLastError();
+  EXPECT_EQ(std::ferror(f), 0);
+  std::fclose(f);
+  const std::vector<ReadBack> pages = ReadTiff(testsupport::ReadFileBytes(path));
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[1].width, 5u);
+  EXPECT_EQ(pages[1].spp, 2);
+}
+
 TEST(TifEncode, RefusedListsSayWhy) {
   PxImage good = Picture(8, false, true), empty;
   PxImage* withNull[] = {&good, nullptr};
