@@ -23,6 +23,8 @@ namespace {
 // Largest temporary buffer of one decode or encode (the RGBA raster of the
 // largest picture needs four thirds of the pixel limit).
 constexpr uint64_t kMaxBuffer = uint64_t{PXIMAGE_MAX_MEMORY} * 2;
+// More samples per pixel than any colour model with its extra channels has.
+constexpr uint16_t kMaxSamples = 32;
 // Extra bytes behind every sample buffer: the expanders read a few bytes
 // beyond the first byte of the last sample.
 constexpr size_t kSlack = 16;
@@ -385,7 +387,9 @@ bool PxImageTIF::DecodePage(TIFF* tif) {
 
   const bool rgbKind = IsRgbKind(photometric);
   const bool largePalette = photometric == PHOTOMETRIC_PALETTE && bps > 8;
-  if (bps == 0 || bps > 64 || spp == 0) return fail("Unsupported TIFF sample layout");
+  if (bps == 0 || bps > 64 || spp == 0 || spp > kMaxSamples) {
+    return fail("Unsupported TIFF sample layout");
+  }
   if (largePalette && bps > 24) return fail("Too big palette to handle");
 
   DWORD depth;

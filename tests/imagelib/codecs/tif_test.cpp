@@ -668,18 +668,22 @@ TEST(TifDecode, CancelledBetweenBands) {
 TEST(TifDecode, RefusedInputsSayWhy) {
   Page zeroBits;
   zeroBits.rows = {{1}};
-  std::vector<uint8_t> noBits = WriteTiff({zeroBits});
-  {
-    // Bits per sample of 0 written over the tag's value.
-    std::vector<ReadBack> ok = ReadTiff(noBits);
-    ASSERT_EQ(ok.size(), 1u);
-  }
-  for (size_t i = 8; i + 12 <= noBits.size(); ++i) {
-    if (noBits[i] == 0x02 && noBits[i + 1] == 0x01 && noBits[i + 2] == 3 && noBits[i + 3] == 0) {  // tag 258, SHORT
-      noBits[i + 8] = 0;
-      noBits[i + 9] = 0;
+  // A SHORT tag's value in its directory entry replaced.
+  auto patched = [&](uint8_t tagLow, uint8_t tagHigh, uint16_t value) {
+    std::vector<uint8_t> bytes = WriteTiff({zeroBits}, "wl");
+    bool found = false;
+    for (size_t i = 8; i + 12 <= bytes.size(); ++i) {
+      if (bytes[i] == tagLow && bytes[i + 1] == tagHigh && bytes[i + 2] == 3 && bytes[i + 3] == 0) {
+        bytes[i + 8] = uint8_t(value);
+        bytes[i + 9] = uint8_t(value >> 8);
+        found = true;
+      }
     }
-  }
+    EXPECT_TRUE(found);
+    return bytes;
+  };
+  const std::vector<uint8_t> noBits = patched(0x02, 0x01, 0);           // bits per sample
+  const std::vector<uint8_t> manySamples = patched(0x15, 0x01, 0xFB01);  // samples per pixel
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -688,6 +692,7 @@ TEST(TifDecode, RefusedInputsSayWhy) {
       {"header only", std::vector<uint8_t>{'I', 'I', 42, 0, 8, 0, 0, 0}},
       {"directory past the end", std::vector<uint8_t>{'I', 'I', 42, 0, 0xF0, 0xFF, 0, 0}},
       {"no bits per sample", noBits},
+      {"64257 samples per pixel", manySamples},
   };
   for (const Case& c : cases) {
     PxImage img;
