@@ -319,7 +319,8 @@ bool PxImageTIF::Decode(PxFile* hFile) {
     return false;
   }
   m_LibraryErrorSeen = false;
-  TIFF* tif = OpenStream(hFile, "rb");
+  // The size alone needs no copy of the stream ("m": no mapping).
+  TIFF* tif = OpenStream(hFile, GetEscape() == -1 ? "rbm" : "rb");
   if (!tif) {
     SetLastError("Error encountered while opening TIFF file");
     return false;
