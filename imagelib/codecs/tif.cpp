@@ -431,6 +431,8 @@ bool PxImageTIF::DecodePage(TIFF* tif) {
     std::unique_ptr<uint32_t[]> raster(new (std::nothrow) uint32_t[static_cast<size_t>(pixels)]);
     if (!raster) return fail("No space for raster buffer");
     ReadAlphaStraight(tif);
+    // The RGBA reader only flips; the page is turned below like every other.
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, int{ORIENTATION_TOPLEFT});
     if (!TIFFReadRGBAImage(tif, width, height, raster.get(), 1)) {
       return fail("Corrupted TIFF file!");
     }
@@ -448,7 +450,8 @@ bool PxImageTIF::DecodePage(TIFF* tif) {
         if (alpha) alpha[size_t{y} * width + x] = static_cast<BYTE>(TIFFGetA(w));
       }
     }
-    return true;  // libtiff has applied the orientation
+    TurnToOrientation(orientation);
+    return true;
   }
 
   // The palette.
@@ -629,6 +632,11 @@ bool PxImageTIF::DecodePage(TIFF* tif) {
     }
   }
 
+  TurnToOrientation(orientation);
+  return true;
+}
+
+void PxImageTIF::TurnToOrientation(int orientation) {
   switch (orientation) {
     case ORIENTATION_TOPRIGHT: Mirror(false, true); break;
     case ORIENTATION_BOTRIGHT:
@@ -648,7 +656,6 @@ bool PxImageTIF::DecodePage(TIFF* tif) {
     case ORIENTATION_LEFTBOT: RotateLeft(); break;
     default: break;
   }
-  return true;
 }
 
 // ---------------------------------------------------------------- encoding

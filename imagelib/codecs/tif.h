@@ -55,6 +55,9 @@ class PxImageTIF : public PxImage {
   // Opens a handle on the stream with this picture's error handlers.
   tiff* OpenStream(PxFile* hFile, const char* mode);
   bool DecodePage(tiff* tif);
+  // Turns and mirrors a page read row by row from the top into the way the
+  // orientation tag says it is shown.
+  void TurnToOrientation(int orientation);
   void CloseKept();
   static int TakeError(tiff*, void* user, const char* module, const char* fmt, va_list ap);
   static int DropWarning(tiff*, void* user, const char* module, const char* fmt, va_list ap);

@@ -548,19 +548,27 @@ uint8_t Oriented(const std::vector<std::vector<uint8_t>>& rows, uint16_t o, uint
 }
 
 TEST(TifDecode, OrientationsTurnAndMirrorThePage) {
-  Page p;
-  p.width = 3;
-  p.height = 2;
-  p.rows = {{1, 2, 3}, {4, 5, 6}};
-  for (uint16_t o = 1; o <= 8; ++o) {
-    p.orientation = o;
-    PxImage img = Decoded(WriteTiff({p}));
-    const bool turned = o >= 5;
-    ASSERT_EQ(img.GetWidth(), turned ? 2u : 3u) << o;
-    ASSERT_EQ(img.GetHeight(), turned ? 3u : 2u) << o;
-    for (uint32_t y = 0; y < img.GetHeight(); ++y)
-      for (uint32_t x = 0; x < img.GetWidth(); ++x)
-        EXPECT_EQ(Index(img, x, y), Oriented(p.rows, o, x, y)) << "orientation " << o << " at " << x << "," << y;
+  // Grey pages and RGB pages (read through libtiff's RGBA reader).
+  const std::vector<std::vector<uint8_t>> grey = {{10, 20, 30}, {40, 50, 60}};
+  for (bool rgb : {false, true}) {
+    Page p;
+    p.width = 3;
+    p.height = 2;
+    p.spp = rgb ? 3 : 1;
+    p.photometric = rgb ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+    p.rows = Rows(3, 2, p.spp, [&](uint32_t x, uint32_t y, uint16_t s) { return uint8_t(grey[y][x] + s); });
+    for (uint16_t o = 1; o <= 8; ++o) {
+      p.orientation = o;
+      PxImage img = Decoded(WriteTiff({p}));
+      const bool turned = o >= 5;
+      ASSERT_EQ(img.GetWidth(), turned ? 2u : 3u) << o;
+      ASSERT_EQ(img.GetHeight(), turned ? 3u : 2u) << o;
+      for (uint32_t y = 0; y < img.GetHeight(); ++y)
+        for (uint32_t x = 0; x < img.GetWidth(); ++x) {
+          EXPECT_EQ(TopDown(img, x, y).rgbRed, Oriented(grey, o, x, y))
+              << (rgb ? "RGB" : "grey") << " orientation " << o << " at " << x << "," << y;
+        }
+    }
   }
 }
 
