@@ -29,7 +29,7 @@ namespace {
 // Positions in the open and the save list.
 constexpr int kMng = 5;  // in both lists
 constexpr int kGif = 2;  // in both lists
-constexpr int kSaveBmp = 1, kSaveJpg = 3, kSavePng = 4, kSaveWbmp = 10, kSavePgx = 13, kSaveSka = 16, kSaveSvg = 17;
+constexpr int kSaveBmp = 1, kSaveJpg = 3, kSavePng = 4, kSaveTif = 7, kSaveWbmp = 10, kSavePgx = 13, kSaveSka = 16, kSaveSvg = 17;
 constexpr int kSaveJp2 = 11, kSaveJpc = 12, kSaveRas = 14, kSavePnm = 15;
 
 const QString kImageSizeTitle = QStringLiteral("输入图像尺寸设置");
@@ -573,6 +573,39 @@ TEST_F(ImportExportTest, APhotographImportedResizedAndExportedReadsBack) {
       }
     EXPECT_LE(sum / (300.0 * 200 * 3), c.tolerance) << c.name;
   }
+}
+
+TEST_F(ImportExportTest, ATiffImportedAndExportedAsTiffReadsBack) {
+  auto picture = Gradient(40, 30);
+  picture->SetCodecOption(5, PX_TYPE_TIF);  // LZW: the import sees the pixels exactly
+  ImportThroughCommand(Write(QStringLiteral("in.tif"), *picture, PX_TYPE_TIF));
+  const PxImage* source = Doc().GetSourceImage();
+  ASSERT_NE(source, nullptr);
+  ASSERT_TRUE(source->IsValid());
+  EXPECT_EQ(source->GetType(), DWORD{PX_TYPE_TIF});
+  ASSERT_EQ(source->GetWidth(), 40u);
+  ASSERT_EQ(source->GetHeight(), 30u);
+  for (LONG y = 0; y < 30; ++y)
+    for (LONG x = 0; x < 40; ++x) {
+      const RGBQUAD a = picture->GetPixelColor(x, y), b = source->GetPixelColor(x, y);
+      ASSERT_TRUE(a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue) << x << "," << y;
+    }
+
+  const QString out = Path(QStringLiteral("effect.tif"));
+  Choose(out, kSaveTif);
+  Run(ID_EXPORT_EFFECT);
+  EXPECT_TRUE(ui.messages.empty());
+  auto back = Read(out);
+  ASSERT_TRUE(back->IsValid());
+  EXPECT_EQ(back->GetType(), DWORD{PX_TYPE_TIF});
+  const PxImage& effect = Doc().GetEffectImage();
+  ASSERT_EQ(back->GetWidth(), effect.GetWidth());
+  ASSERT_EQ(back->GetHeight(), effect.GetHeight());
+  for (LONG y = 0; y < LONG(effect.GetHeight()); ++y)
+    for (LONG x = 0; x < LONG(effect.GetWidth()); ++x) {
+      const RGBQUAD a = effect.GetPixelColor(x, y), b = back->GetPixelColor(x, y);
+      ASSERT_TRUE(a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue) << x << "," << y;
+    }
 }
 
 // The program's own file dialog: Qt's, with the filters in its syntax, the
