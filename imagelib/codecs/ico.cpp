@@ -265,19 +265,19 @@ bool PxImageICO::Encode(PxFile* hFile, bool bAppend, int nPageCount) {
     return false;
   };
 
-  // Everything below reads a private copy of the picture.
-  PxImage copy(*this, true, true, true);
-  if (!copy.IsValid()) return fail("ICO: can't copy the picture");
+  // The picture is only read: the one change the file needs (the
+  // transparent palette entry written black) is made in a copy of the table.
+  const PxImage& pic = *this;
 
-  const DWORD width = copy.GetWidth();
-  const DWORD height = copy.GetHeight();
+  const DWORD width = pic.GetWidth();
+  const DWORD height = pic.GetHeight();
   const DWORD m = MaskRowBytes(width);
   const uint64_t maskSize = static_cast<uint64_t>(m) * height;
-  const bool rgba = !copy.GetPalette() && copy.AlphaIsValid();
-  const WORD bitCount = static_cast<WORD>(rgba ? 32 : copy.GetBpp());
+  const bool rgba = !pic.GetPalette() && pic.AlphaIsValid();
+  const WORD bitCount = static_cast<WORD>(rgba ? 32 : pic.GetBpp());
   const uint64_t imageSize = rgba ? static_cast<uint64_t>(width) * height * 4
-                                   : static_cast<uint64_t>(copy.GetRowBytes()) * height;
-  const DWORD paletteEntries = copy.GetPalette() ? copy.GetNumColors() : 0;
+                                   : static_cast<uint64_t>(pic.GetRowBytes()) * height;
+  const DWORD paletteEntries = pic.GetPalette() ? pic.GetNumColors() : 0;
 
   const int pages = std::max(nPageCount, 1);
   if (!bAppend) m_NextImageOffset = 6 + 16 * static_cast<DWORD>(pages);
@@ -288,7 +288,9 @@ bool PxImageICO::Encode(PxFile* hFile, bool bAppend, int nPageCount) {
   PxMemFile pngFile;
   if (png) {
     if (!pngFile.Open()) return fail("ICO: can't allocate memory");
-    if (!copy.Encode(&pngFile, PX_TYPE_PNG)) return fail(copy.GetLastError());
+    PxImage entry;
+    entry.ShareBuffersOf(this);
+    if (!entry.Encode(&pngFile, PX_TYPE_PNG)) return fail(entry.GetLastError());
     resourceSize = static_cast<uint64_t>(pngFile.Size());
   }
   if (resourceSize > 0xFFFFFFFFu || m_NextImageOffset + resourceSize > 0xFFFFFFFFu) {
@@ -332,10 +334,10 @@ bool PxImageICO::Encode(PxFile* hFile, bool bAppend, int nPageCount) {
       PutLe32(info + 20, static_cast<DWORD>(imageSize));
       if (hFile->Write(info, 40, 1) != 1) return fail("Error writing ICO file");
 
-      const LONG transparent = copy.GetTransparentIndex();
+      const LONG transparent = pic.GetTransparentIndex();
       bool paletteAlpha = false;
       if (paletteEntries) {
-        RGBQUAD* pal = copy.GetPalette();
+        RGBQUAD* pal = pic.GetPalette();
         for (DWORD i = 0; i < paletteEntries; ++i) paletteAlpha = paletteAlpha || pal[i].rgbReserved;
         // The transparent entry is written black: the screen shows through it.
         std::vector<RGBQUAD> written(pal, pal + paletteEntries);
@@ -350,8 +352,8 @@ bool PxImageICO::Encode(PxFile* hFile, bool bAppend, int nPageCount) {
       if (rgba) {
         std::vector<BYTE> row(static_cast<size_t>(width) * 4);
         for (DWORD y = 0; y < height; ++y) {
-          const BYTE* src = copy.GetBits(y);
-          const BYTE* a = copy.AlphaGetPointer(0, static_cast<LONG>(y));
+          const BYTE* src = pic.GetBits(y);
+          const BYTE* a = pic.AlphaGetPointer(0, static_cast<LONG>(y));
           for (DWORD x = 0; x < width; ++x) {
             std::memcpy(&row[4 * x], src + 3 * x, 3);
             row[4 * x + 3] = a[x];
@@ -360,21 +362,21 @@ bool PxImageICO::Encode(PxFile* hFile, bool bAppend, int nPageCount) {
             return fail("Error writing ICO file");
           }
         }
-      } else if (hFile->Write(copy.GetBits(0), static_cast<unsigned>(imageSize), 1) != 1) {
+      } else if (hFile->Write(pic.GetBits(0), static_cast<unsigned>(imageSize), 1) != 1) {
         return fail("Error writing ICO file");
       }
 
       std::vector<BYTE> mask;
       if (!Allocate(mask, static_cast<size_t>(maskSize))) return false;
-      const bool alphaPlane = copy.AlphaIsValid();
-      const RGBQUAD key = copy.GetTransparentColor();
+      const bool alphaPlane = pic.AlphaIsValid();
+      const RGBQUAD key = pic.GetTransparentColor();
       for (DWORD y = 0; y < height; ++y) {
         for (DWORD x = 0; x < width; ++x) {
           const LONG px = static_cast<LONG>(x), py = static_cast<LONG>(y);
-          bool hidden = alphaPlane && copy.AlphaGetPixel(px, py) == 0;
-          if (!hidden && paletteAlpha) hidden = copy.GetPixelColor(px, py, true).rgbReserved == 0;
+          bool hidden = alphaPlane && pic.AlphaGetPixel(px, py) == 0;
+          if (!hidden && paletteAlpha) hidden = pic.GetPixelColor(px, py, true).rgbReserved == 0;
           if (!hidden && transparent >= 0) {
-            const RGBQUAD c = copy.GetPixelColor(px, py, false);
+            const RGBQUAD c = pic.GetPixelColor(px, py, false);
             hidden = c.rgbBlue == key.rgbBlue && c.rgbGreen == key.rgbGreen && c.rgbRed == key.rgbRed;
           }
           if (hidden) mask[static_cast<size_t>(y) * m + x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
