@@ -40,20 +40,22 @@ void PxImageTGA::ReadRawPixels(BYTE* pDest, const TgaHeader& header, PxFile* hFi
       break;
     case 15:
     case 16:
+    case 32: {
+      // Whole runs of file pixels at once; what the file lacks reads as 0.
+      const DWORD bytes = header.PixelDepth == 32 ? 4 : 2;
+      std::vector<BYTE> buf(static_cast<size_t>(count) * bytes, 0);
+      hFile->Read(buf.data(), bytes, count);
       for (DWORD i = 0; i < count; ++i) {
-        BYTE w[2] = {0, 0};
-        hFile->Read(w, 1, 2);
-        Put555(pDest + 3 * i, static_cast<WORD>(w[0] | (w[1] << 8)));
+        const BYTE* p = buf.data() + static_cast<size_t>(i) * bytes;
+        if (bytes == 2) {
+          Put555(pDest + 3 * i, static_cast<WORD>(p[0] | (p[1] << 8)));
+        } else {
+          std::memcpy(pDest + 3 * i, p, 3);
+          AlphaSetPixel(static_cast<LONG>(x0 + i), y, p[3]);
+        }
       }
       break;
-    case 32:
-      for (DWORD i = 0; i < count; ++i) {
-        BYTE p[4] = {0, 0, 0, 0};
-        hFile->Read(p, 1, 4);
-        std::memcpy(pDest + 3 * i, p, 3);
-        AlphaSetPixel(static_cast<LONG>(x0 + i), y, p[3]);
-      }
-      break;
+    }
   }
 }
 

@@ -223,6 +223,32 @@ TEST(PcxDecode, ErrorTexts) {
   }
 }
 
+TEST(PcxDecode, SizeOnlyAndCancel) {
+  PcxSpec s;
+  s.width = 300;
+  s.bytesPerLine = 300;
+  s.data = {0xFF, 4, 0xFF, 4, 0xFF, 4, 0xFF, 4, 0xC0 | 48, 4};
+  s.tail = GreyTail();
+  const Bytes file = MakePcx(s);
+  PxImage size;
+  Bytes copy = file;
+  EXPECT_TRUE(size.CheckFormat(copy.data(), DWORD(copy.size()), PX_TYPE_PCX));
+  EXPECT_EQ(size.GetWidth(), 300u);
+  EXPECT_FALSE(size.IsValid());
+
+  PxImage whole;
+  ASSERT_TRUE(oracle::DecodeBytes(file, whole, PX_TYPE_PCX)) << whole.GetLastError();
+  EXPECT_EQ(whole.GetPixelIndex(299, 0), 4);
+
+  // Set while the header is read, or while the first rows are.
+  for (int cancelAt : {1, 2}) {
+    PxImagePCX codec;
+    oracle::CancellingStream f(file, codec, cancelAt);
+    EXPECT_FALSE(codec.Decode(&f)) << cancelAt;
+    EXPECT_STREQ(codec.GetLastError(), "Cancelled") << cancelAt;
+  }
+}
+
 // ---------------------------------------------------------------- encoder
 
 TEST(PcxEncode, RunLengthBytes) {

@@ -250,6 +250,27 @@ TEST(TgaDecode, ErrorTexts) {
   }
 }
 
+TEST(TgaDecode, SizeOnlyAndCancel) {
+  TgaSpec s;
+  s.width = 300;
+  s.height = 2;
+  s.data.assign(300 * 2 * 3, 9);
+  const Bytes file = MakeTga(s);
+  PxImage size;
+  Bytes copy = file;
+  EXPECT_TRUE(size.CheckFormat(copy.data(), DWORD(copy.size()), PX_TYPE_TGA));
+  EXPECT_EQ(size.GetWidth(), 300u);
+  EXPECT_FALSE(size.IsValid());
+
+  // Set while the header is read, or while the first rows are.
+  for (int cancelAt : {1, 2}) {
+    PxImageTGA codec;
+    oracle::CancellingStream f(file, codec, cancelAt);
+    EXPECT_FALSE(codec.Decode(&f)) << cancelAt;
+    EXPECT_STREQ(codec.GetLastError(), "Cancelled") << cancelAt;
+  }
+}
+
 // ---------------------------------------------------------------- encoder
 
 TEST(TgaEncode, HeaderAndRowsBottomFirst) {
