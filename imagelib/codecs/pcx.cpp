@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <new>
 #include <vector>
 
@@ -150,12 +151,16 @@ bool PxImagePCX::Decode(PxFile* hFile) {
   const uint64_t lineBytes = static_cast<uint64_t>(planes) * h.BytesPerLine;
   const uint64_t total = lineBytes * static_cast<uint64_t>(height);
   if (total > PXIMAGE_MAX_MEMORY) return fail("PXIMAGE_MAX_MEMORY exceeded");
-  std::vector<BYTE> data;
-  try {
-    data.resize(static_cast<size_t>(total));
-  } catch (const std::bad_alloc&) {
-    return fail("PCX: can't allocate memory");
+  // Two coded bytes give at most 63: data that short ends before the picture.
+  const long here = hFile->Tell();
+  const long size = hFile->Size();
+  if (here >= 0 && size >= here && total > (static_cast<uint64_t>(size - here) + 1) / 2 * 63) {
+    return fail("corrupted PCX");
   }
+  // Filled completely below before anything reads it.
+  std::unique_ptr<BYTE[]> planeData(new (std::nothrow) BYTE[static_cast<size_t>(total)]);
+  if (!planeData) return fail("PCX: can't allocate memory");
+  const std::span<BYTE> data(planeData.get(), static_cast<size_t>(total));
 
   {
     auto source = std::make_unique<ByteSource>(hFile);

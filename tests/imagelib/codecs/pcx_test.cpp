@@ -211,6 +211,7 @@ TEST(PcxDecode, ErrorTexts) {
       {"data cut", with([](PcxSpec& s) { s.data = {1}, s.tail.clear(); }), "corrupted PCX"},
       {"count without value", with([](PcxSpec& s) { s.data = {0xC2}, s.tail.clear(); }), "corrupted PCX"},
       {"run past the end", with([](PcxSpec& s) { s.data = {0xC3, 1}; }), "repeat count spans end of image"},
+      {"data far too short", with([](PcxSpec& s) { s.width = s.height = s.bytesPerLine = 4000; }), "corrupted PCX"},
       {"marker not next", with([](PcxSpec& s) { s.data = {1, 2, 0}; }), "bad color map signature"},
       {"no table", with([](PcxSpec& s) { s.tail.clear(); }), "bad color map signature"},
       {"huge", with([](PcxSpec& s) { s.width = 60000, s.height = 60000, s.bytesPerLine = 60000; }),
