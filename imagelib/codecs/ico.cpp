@@ -145,6 +145,7 @@ bool PxImageICO::Decode(PxFile* hFile) {
       return false;
     }
     hFile->Read(buf.data(), 4, static_cast<unsigned>(pixels));
+    bool anyAlpha = false;
     for (DWORD y = 0; y < height; ++y) {
       BYTE* dst = GetBits(y);
       BYTE* alpha = AlphaGetPointer(0, static_cast<LONG>(y));
@@ -152,8 +153,11 @@ bool PxImageICO::Decode(PxFile* hFile) {
       for (DWORD x = 0; x < width; ++x) {
         std::memcpy(dst + 3 * x, src + 4 * x, 3);
         alpha[x] = src[4 * x + 3];
+        anyAlpha = anyAlpha || alpha[x];
       }
     }
+    // Icons that leave the fourth byte 0 everywhere draw through their mask alone.
+    if (!anyAlpha) AlphaFill(255);
   } else if (c == 16) {
     const size_t n = static_cast<size_t>(height) * ((width + 1) / 2) * 4;
     hFile->Read(GetBits(0), 1, static_cast<unsigned>(n));

@@ -179,8 +179,8 @@ bool PxImageTGA::Decode(PxFile* hFile) {
   }
   if (h.ImageType == 3 || h.ImageType == 11) SetGrayPalette();
 
-  const bool mirrored = (h.ImagDesc & 0x10) != 0;
-  const bool topDown = (h.ImagDesc & 0x20) != 0;
+  const bool mirrored = (h.ImageDescriptor & 0x10) != 0;
+  const bool topDown = (h.ImageDescriptor & 0x20) != 0;
   const DWORD height = h.ImageHeight;
   BYTE leftover = kNoLeftover;
   for (DWORD y = 0; y < height; ++y) {

@@ -19,7 +19,7 @@ struct TgaHeader {
   WORD ImageWidth;
   WORD ImageHeight;
   BYTE PixelDepth;
-  BYTE ImagDesc;
+  BYTE ImageDescriptor;
 };
 #pragma pack(pop)
 static_assert(sizeof(TgaHeader) == 18);

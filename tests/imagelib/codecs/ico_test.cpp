@@ -138,6 +138,15 @@ TEST(IcoDecode, ThirtyTwoBitIconsKeepTheirAlphaAndTheMaskClearsIt) {
   EXPECT_EQ(img.GetTransparentIndex(), -1);
   EXPECT_EQ(img.GetPixelColor(1, 1).rgbRed, 4);
 
+  // Fourth bytes all 0: opaque where the mask does not hide the pixel.
+  b.pixels = {1, 1, 1, 0, 2, 2, 2, 0, 3, 3, 3, 0, 4, 4, 4, 0};
+  PxImage old;
+  ASSERT_TRUE(oracle::DecodeBytes(MakeIco({b}), old, PX_TYPE_ICO));
+  ASSERT_TRUE(old.AlphaIsValid());
+  EXPECT_EQ(old.AlphaGetPixel(0, 0), 255);
+  EXPECT_EQ(old.AlphaGetPixel(1, 0), 0);
+  EXPECT_EQ(old.AlphaGetPixel(1, 1), 255);
+
   // A mask over everything leaves a 32-bit icon's colours and alpha alone.
   b.mask = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
   PxImage all;
