@@ -311,14 +311,26 @@ bool PxImageBMP::Decode(PxFile* hFile) {
       const size_t n = static_cast<size_t>(width) * height * 4;
       std::unique_ptr<BYTE, decltype(&std::free)> buf(static_cast<BYTE*>(std::calloc(n, 1)), &std::free);
       if (!buf) return fail("can't allocate memory");
+      // Headers of 56 bytes and more carry an alpha mask after the colour masks.
+      DWORD alphaMask = compression == BI_RGB ? 0xFF000000u : 0;
+      if (compression == BI_BITFIELDS && (bih.biSize == 56 || bih.biSize == 108 || bih.biSize == 124)) {
+        BYTE m[4];
+        if (hFile->Seek(static_cast<long>(headerStart + kInfoHeaderSize + 12), SEEK_SET) &&
+            hFile->Read(m, 1, 4) == 4) {
+          alphaMask = Le32(m);
+        }
+      }
       if (seekData()) hFile->Read(buf.get(), 1, static_cast<unsigned>(n));
-      if (compression == BI_RGB && AlphaCreate()) {
+      if (alphaMask && AlphaCreate()) {
         // Rows of the plane and of the buffer are both width pixels long.
         BYTE* alpha = AlphaGetPointer(0, 0);
         const size_t pixels = static_cast<size_t>(width) * height;
+        const int shift = __builtin_ctz(alphaMask);
+        const DWORD top = alphaMask >> shift;  // the mask's bits, from bit 0
         bool any = false;
         for (size_t i = 0; i < pixels; ++i) {
-          alpha[i] = buf.get()[4 * i + 3];
+          const DWORD v = (Le32(buf.get() + 4 * i) & alphaMask) >> shift;
+          alpha[i] = static_cast<BYTE>(top == 0xFF ? v : (uint64_t{v} * 255 + top / 2) / top);
           any = any || alpha[i];
         }
         // Files that leave the fourth byte 0 everywhere mean opaque.

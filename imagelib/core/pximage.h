@@ -677,7 +677,8 @@ class PxImage {
   // the bytes are those of EncodeAsSaved.
   bool Save(const char* filename, DWORD type);
   // Encode as Save writes a file: a palette picture without alpha reaches
-  // the codec as a 24-bit copy.
+  // the codec as a 24-bit copy, except for the formats that hold palette
+  // pictures only (WBMP, SKA).
   bool EncodeAsSaved(class PxFile* hFile, DWORD type);
   // A failed load leaves the picture as it was, apart from the last error.
   bool Load(const char* filename, DWORD type = 0);

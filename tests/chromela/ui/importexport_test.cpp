@@ -29,7 +29,8 @@ namespace {
 // Positions in the open and the save list.
 constexpr int kMng = 5;  // in both lists
 constexpr int kGif = 2;  // in both lists
-constexpr int kSaveBmp = 1, kSaveJpg = 3, kSavePng = 4, kSaveTif = 7, kSaveWbmp = 10, kSavePgx = 13, kSaveSka = 16, kSaveSvg = 17;
+constexpr int kSaveBmp = 1, kSaveJpg = 3, kSavePng = 4, kSaveIco = 6, kSaveTif = 7, kSaveTga = 8, kSavePcx = 9,
+              kSaveWbmp = 10, kSavePgx = 13, kSaveSka = 16, kSaveSvg = 17;
 constexpr int kSaveJp2 = 11, kSaveJpc = 12, kSaveRas = 14, kSavePnm = 15;
 
 const QString kImageSizeTitle = QStringLiteral("输入图像尺寸设置");
@@ -385,6 +386,42 @@ TEST_F(ImportExportTest, TheJpeg2000FamilyIsImportedAndExported) {
     const QString path = c.type == PX_TYPE_PGX ? pgxPath : Write(QString::fromUtf8(c.name), *picture, c.type);
     ui.messages.clear();
     ImportThroughCommand(path);
+// A picture of the given depth whose pixels differ from their neighbours.
+std::unique_ptr<PxImage> Pattern(DWORD width, DWORD height, DWORD bpp) {
+  if (bpp == 24) return Gradient(width, height);
+  auto p = std::make_unique<PxImage>(width, height, bpp, 0);
+  p->SetGrayPalette();
+  const int colours = 1 << bpp;
+  for (LONG y = 0; y < LONG(height); ++y)
+    for (LONG x = 0; x < LONG(width); ++x) p->SetPixelIndex(x, y, BYTE((x * 3 + y) % colours));
+  return p;
+}
+
+bool SameColours(const PxImage& a, const PxImage& b) {
+  if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight()) return false;
+  for (LONG y = 0; y < LONG(a.GetHeight()); ++y)
+    for (LONG x = 0; x < LONG(a.GetWidth()); ++x) {
+      const RGBQUAD p = a.GetPixelColor(x, y, false), q = b.GetPixelColor(x, y, false);
+      if (p.rgbRed != q.rgbRed || p.rgbGreen != q.rgbGreen || p.rgbBlue != q.rgbBlue) return false;
+    }
+  return true;
+}
+
+TEST_F(ImportExportTest, IconTgaPcxWbmpAndSkaFilesImportAndExport) {
+  struct Case {
+    const char* name;
+    DWORD type;
+    DWORD bpp;
+    int filter;
+  } cases[] = {
+      {"kit.ico", PX_TYPE_ICO, 24, kSaveIco},  {"kit.cur", PX_TYPE_ICO, 24, 0},
+      {"kit.tga", PX_TYPE_TGA, 24, kSaveTga},  {"kit.pcx", PX_TYPE_PCX, 24, kSavePcx},
+      {"kit.wbmp", PX_TYPE_WBMP, 1, kSaveWbmp}, {"kit.ska", PX_TYPE_SKA, 8, kSaveSka},
+  };
+  for (const Case& c : cases) {
+    ui.messages.clear();
+    auto picture = Pattern(21, 13, c.bpp);
+    ImportThroughCommand(Write(QString::fromUtf8(c.name), *picture, c.type));
     EXPECT_TRUE(ui.messages.empty()) << c.name;
     const PxImage* source = Doc().GetSourceImage();
     ASSERT_NE(source, nullptr) << c.name;
@@ -417,6 +454,17 @@ TEST_F(ImportExportTest, TheJpeg2000FamilyIsImportedAndExported) {
     ASSERT_EQ(back->GetWidth(), effect.GetWidth()) << c.name;
     ASSERT_EQ(back->GetHeight(), effect.GetHeight()) << c.name;
     EXPECT_LE(MeanDifference(*back, effect), c.tolerance) << c.name;
+    EXPECT_TRUE(SameColours(*source, *picture)) << c.name;
+    if (!c.filter) continue;
+
+    // The imported picture goes out again in its own format.
+    const QString out = Path(QStringLiteral("out-") + QString::fromUtf8(c.name));
+    Choose(out, c.filter);
+    Run(ID_EXPORT_EFFECT);
+    EXPECT_TRUE(ui.messages.empty()) << c.name << " " << (ui.messages.empty() ? "" : ui.messages[0].text.toStdString());
+    auto back = Read(out);
+    EXPECT_EQ(back->GetType(), c.type) << c.name;
+    EXPECT_TRUE(SameColours(*back, Doc().GetEffectImage())) << c.name;
   }
 }
 

@@ -236,6 +236,44 @@ TEST(BmpDecode, ThirtyTwoBitAlphaRules) {
   EXPECT_EQ(flipped.AlphaGetStrict(0, 0), 20);
 }
 
+// Bit fields with an alpha mask keep their alpha as plain 32-bit files do.
+TEST(BmpDecode, BitFieldAlphaMask) {
+  const struct {
+    uint32_t headerSize;
+    std::vector<uint32_t> masks;  // red, green, blue, alpha
+    std::vector<BYTE> data;       // two pixels
+    bool alpha;
+    BYTE a0, a1;
+  } cases[] = {
+      {56, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}, {1, 2, 3, 40, 4, 5, 6, 0}, true, 40, 0},
+      {108, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}, {1, 2, 3, 40, 4, 5, 6, 200}, true, 40, 200},
+      {124, {0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF}, {9, 1, 2, 3, 77, 4, 5, 6}, true, 9, 77},
+      {124, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xF0000000}, {1, 2, 3, 0xF0, 4, 5, 6, 0x80}, true, 255, 136},
+      // every alpha value 0: opaque, as for files without masks
+      {108, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}, {1, 2, 3, 0, 4, 5, 6, 0}, true, 255, 255},
+      {108, {0x00FF0000, 0x0000FF00, 0x000000FF, 0}, {1, 2, 3, 40, 4, 5, 6, 0}, false, 0, 0},
+      {52, {0x00FF0000, 0x0000FF00, 0x000000FF}, {1, 2, 3, 40, 4, 5, 6, 0}, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    BmpLayout s;
+    s.headerSize = c.headerSize;
+    s.width = 2;
+    s.height = 1;
+    s.bitCount = 32;
+    s.compression = 3;
+    s.masks = c.masks;
+    s.data = c.data;
+    PxImage img;
+    ASSERT_TRUE(DecodeBmp(MakeBmp(s), img)) << c.headerSize << img.GetLastError();
+    EXPECT_EQ(img.GetPixelColor(0, 0, false).rgbRed, 3) << c.headerSize;
+    EXPECT_EQ(img.GetPixelColor(1, 0, false).rgbBlue, 4) << c.headerSize;
+    ASSERT_EQ(img.AlphaIsValid(), c.alpha) << c.headerSize;
+    if (!c.alpha) continue;
+    EXPECT_EQ(img.AlphaGetPixel(0, 0), c.a0) << c.headerSize;
+    EXPECT_EQ(img.AlphaGetPixel(1, 0), c.a1) << c.headerSize;
+  }
+}
+
 TEST(BmpDecode, SixteenBit) {
   BmpLayout s;
   s.width = 2;
@@ -526,12 +564,15 @@ TEST(BmpReference, MandatoryBitmasksMatchesItsReference) {
   const uint32_t w = want.width, h = want.height;
   ASSERT_EQ(img.GetWidth(), w);
   ASSERT_EQ(img.GetHeight(), h);
+  // The file's alpha mask makes an alpha plane.
+  ASSERT_TRUE(img.AlphaIsValid());
   int mismatches = 0;
   for (uint32_t y = 0; y < h; ++y)
     for (uint32_t x = 0; x < w; ++x) {
       const uint8_t* p = want.At(x, y);
       const RGBQUAD c = img.GetPixelColor(LONG(x), LONG(h - 1 - y), false);
-      mismatches += c.rgbRed != p[0] || c.rgbGreen != p[1] || c.rgbBlue != p[2];
+      mismatches += c.rgbRed != p[0] || c.rgbGreen != p[1] || c.rgbBlue != p[2] ||
+                    img.AlphaGetPixel(LONG(x), LONG(h - 1 - y)) != p[3];
     }
   EXPECT_EQ(mismatches, 0);
 }
