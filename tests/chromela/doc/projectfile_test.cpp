@@ -649,6 +649,22 @@ TEST_F(ProjectFile, DamagedAndForeignFilesAreRefusedAndTheOpenKitStays) {
       {"used 17 of a 4-bit palette", put("used", 0, 17)},
       {"used 100000", put("used", 0, 100000)},
       {"important 100000", put("important", 0, 100000)},
+      // Stored pictures whose header does not describe the block they fill:
+      // a changed depth or size leaves most of the block unread.
+      {"source depth 0", putByte("source", 28, 0)},
+      {"source depth 1", putByte("source", 28, 1)},
+      {"source depth 8 without a colour table", putByte("source", 28, 8)},
+      {"effect depth 1", putByte("effect", 28, 1)},
+      {"effect width 3", put("effect", 18, 3)},
+      {"source height 1", put("source", 22, 1)},
+      {"source file size one short", put("source", 2, 69)},
+      {"source rows moved by the offset", put("source", 10, 50)},
+      {"source run-length compressed", put("source", 30, 1)},
+      // The same bytes read as a 1 x 4 source: the regions no longer fit it.
+      {"source 1 x 4", [](Bytes& data, std::map<std::string, size_t>& at) {
+         PutU32(data, at["source"] + 18, 1);
+         PutU32(data, at["source"] + 22, 4);
+       }},
       {"sheet flag 2", put("sheet flag", 0, 2)},
       {"sheet flag negative", put("sheet flag", 0, uint32_t(-1))},
       {"data after the settings", [](Bytes& data, auto&) { data.push_back(0); }},
@@ -684,6 +700,21 @@ TEST_F(ProjectFile, DamagedAndForeignFilesAreRefusedAndTheOpenKitStays) {
   WriteFileBytes(file, {});
   EXPECT_FALSE(doc.LoadProject(file, error)) << "an empty file";
   before.ExpectSame(doc, "no project");
+}
+
+// Pre-processing turns the source alone and undo brings back older effect
+// pictures, so the two pictures of a kit may differ in size.
+TEST_F(ProjectFile, SourceAndEffectOfDifferentSizesOpen) {
+  CChromelaDoc doc;
+  MakeSmallKit(doc);
+  auto turned = std::make_unique<PxImage>(3, 5, 24, 0);
+  turned->SetPixelColor(2, 4, Bgr(1, 2, 3));
+  doc.m_pSourceImage = std::move(turned);
+  CChromelaDoc opened;
+  SaveAndOpen(doc, opened);
+  EXPECT_TRUE(SamePixels(*opened.GetSourceImage(), *doc.GetSourceImage()));
+  EXPECT_TRUE(SamePixels(opened.GetEffectImage(), doc.GetEffectImage()));
+  EXPECT_EQ(opened.GetEffectImage().GetWidth(), 2u);
 }
 
 TEST_F(ProjectFile, OtherStringFormsOfTheTagsAreAccepted) {
