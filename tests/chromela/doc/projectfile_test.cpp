@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -33,6 +34,13 @@ using Bytes = std::vector<uint8_t>;
 namespace {
 
 // ------------------------------------------------------------ fixtures
+
+// With CHROMELA_PROJECT_SEEDS naming a folder, the files these tests open
+// are kept there as seeds for the project reader's fuzz target.
+void KeepAsSeed(const std::string& name, const Bytes& data) {
+  const char* dir = std::getenv("CHROMELA_PROJECT_SEEDS");
+  if (dir && *dir) WriteFileBytes(std::string(dir) + "/" + name + ".Cro", data);
+}
 
 using Settings = std::array<uint32_t, 16>;
 
@@ -332,6 +340,7 @@ TEST_F(ProjectFile, WriterLaysOutTheSmallKitByteForByte) {
   std::string error;
   ASSERT_TRUE(doc.SaveProject(file, error)) << error;
   const Bytes written = ReadFileBytes(file);
+  KeepAsSeed("small-kit", written);
   const Bytes expected = SmallKitBytes(false).Data();
   ASSERT_EQ(written.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(written[i], expected[i]) << "offset " << i;
@@ -519,6 +528,7 @@ TEST_F(ProjectFile, OpeningReplacesTheKitDropsLabelsAndASheetTheFileLacks) {
 
   // A stored sheet comes back as it was written.
   WriteFileBytes(file, SmallKitBytes(true).Data());
+  KeepAsSeed("small-kit-with-sheet", SmallKitBytes(true).Data());
   ASSERT_TRUE(doc.LoadProject(file, error)) << error;
   const PxImage& sheet = doc.GetSheetImage();
   ASSERT_TRUE(sheet.IsValid());
@@ -676,10 +686,12 @@ TEST_F(ProjectFile, DamagedAndForeignFilesAreRefusedAndTheOpenKitStays) {
          data.insert(data.begin(), head.begin(), head.end());
        }},
   };
+  int seed = 0;
   for (const Row& row : rows) {
     ProjectBytes p = SmallKitBytes(false);
     Bytes data = p.Data();
     row.change(data, p.at);
+    KeepAsSeed("damaged-" + std::to_string(seed++), data);
     CChromelaDoc doc;
     MakeOpenKit(doc);
     const DocState before(doc);
@@ -712,6 +724,7 @@ TEST_F(ProjectFile, SourceAndEffectOfDifferentSizesOpen) {
   doc.m_pSourceImage = std::move(turned);
   CChromelaDoc opened;
   SaveAndOpen(doc, opened);
+  KeepAsSeed("sizes-differ", ReadFileBytes(file));
   EXPECT_TRUE(SamePixels(*opened.GetSourceImage(), *doc.GetSourceImage()));
   EXPECT_TRUE(SamePixels(opened.GetEffectImage(), doc.GetEffectImage()));
   EXPECT_EQ(opened.GetEffectImage().GetWidth(), 2u);
@@ -755,6 +768,7 @@ TEST_F(ProjectFile, OtherStringFormsOfTheTagsAreAccepted) {
       data.insert(data.begin() + long(start), form->begin(), form->end());
     }
     WriteFileBytes(file, data);
+    KeepAsSeed(std::string("tags-") + (row.name[0] == 'U' ? "utf16" : row.name[0] == '1' ? "16" : "32"), data);
     CChromelaDoc doc;
     std::string error;
     ASSERT_TRUE(doc.LoadProject(file, error)) << row.name << ": " << error;
@@ -796,6 +810,7 @@ TEST_F(ProjectFile, BlocksOfTheOriginalWriterOpen) {
   data.erase(data.begin() + long(sourceStart), data.begin() + long(sourceEnd));
   data.insert(data.begin() + long(sourceStart), sized.begin(), sized.end());
   WriteFileBytes(file, data);
+  KeepAsSeed("alpha-and-palette-blocks", data);
 
   CChromelaDoc doc;
   std::string error;
@@ -866,6 +881,7 @@ TEST_F(ProjectFile, KitFromAPhotographSurvivesSaveCloseAndOpen) {
 
   std::string error;
   ASSERT_TRUE(doc->SaveProject(file, error)) << error;
+  KeepAsSeed("photo-kit", ReadFileBytes(file));
   const PxImage source(*doc->GetSourceImage());
   const PxImage effect(doc->GetEffectImage());
   const unsigned used = doc->GetEffectImage().GetPaletteUsedClrCount();
