@@ -1,9 +1,11 @@
 #include "imagelib/codecs/bmp.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "imagelib/core/pxfile.h"
@@ -403,8 +405,12 @@ bool PxImageBMP::Decode(PxFile* hFile) {
 
 bool PxImageBMP::Encode(PxFile* hFile) {
   if (EncodeArgsInvalid(hFile)) return false;
-  auto fail = [this]() {
-    SetLastError("Error writing BMP file");
+  // The text names the step, and the system's reason when the stream had one.
+  auto fail = [this](const std::string& step) {
+    const int err = errno;
+    std::string text = "Error writing BMP file: " + step;
+    if (err) text += std::string(": ") + std::strerror(err);
+    SetLastError(text.c_str());
     return false;
   };
 
@@ -422,7 +428,10 @@ bool PxImageBMP::Encode(PxFile* hFile) {
     h.biClrUsed = 0;
     h.biClrImportant = 0;
     const uint64_t image = FileRowBytes(32, width) * static_cast<uint64_t>(height);
-    if (image > 0xFFFFFFFFu - kFileHeaderSize - kInfoHeaderSize) return fail();
+    if (image > 0xFFFFFFFFu - kFileHeaderSize - kInfoHeaderSize) {
+      errno = 0;
+      return fail("the picture is too large for the format");
+    }
     h.biSizeImage = static_cast<DWORD>(image);
     fileSize = kFileHeaderSize + kInfoHeaderSize + image;
   }
@@ -435,7 +444,8 @@ bool PxImageBMP::Encode(PxFile* hFile) {
   PutLe16(head + 8, 0);
   PutLe32(head + 10, offBits);
   SerialiseInfoHeader(h, head + kFileHeaderSize);
-  if (hFile->Write(head, sizeof head, 1) != 1) return fail();
+  errno = 0;
+  if (hFile->Write(head, sizeof head, 1) != 1) return fail("the headers");
 
   if (asRgba) {
     std::vector<BYTE> row(static_cast<size_t>(width) * 4);
@@ -448,13 +458,17 @@ bool PxImageBMP::Encode(PxFile* hFile) {
         row[4 * x + 2] = src[3 * x + 2];
         row[4 * x + 3] = a[x];
       }
-      if (hFile->Write(row.data(), static_cast<unsigned>(row.size()), 1) != 1) return fail();
+      errno = 0;
+      if (hFile->Write(row.data(), static_cast<unsigned>(row.size()), 1) != 1) {
+        return fail("row " + std::to_string(y) + " of " + std::to_string(height));
+      }
     }
     return true;
   }
 
   // Palette and rows straight from the pixel block, behind our own header.
   const DWORD rest = GetSize() - kInfoHeaderSize;
-  if (rest && hFile->Write(GetDIB() + kInfoHeaderSize, rest, 1) != 1) return fail();
+  errno = 0;
+  if (rest && hFile->Write(GetDIB() + kInfoHeaderSize, rest, 1) != 1) return fail("the colour table and rows");
   return true;
 }

@@ -570,14 +570,34 @@ TEST(BmpEncode, EveryWriteIsChecked) {
   PxImage pal(4, 4, 8, 0);
   PxImage rgba(4, 4, 24, 0);
   ASSERT_TRUE(rgba.AlphaCreate());
-  for (PxImage* img : {&pal, &rgba}) {
-    for (long room : {0L, 30L, 60L}) {
-      ShortFile f(room);
-      img->SetLastError("-");
-      EXPECT_FALSE(img->Encode(&f, PX_TYPE_BMP)) << room;
-      EXPECT_STREQ(img->GetLastError(), "Error writing BMP file");
-    }
+  struct Case {
+    PxImage* img;
+    long room;
+    const char* text;  // the failing step
+  };
+  const Case cases[] = {{&pal, 0, "Error writing BMP file: the headers"},
+                        {&pal, 60, "Error writing BMP file: the colour table and rows"},
+                        {&rgba, 30, "Error writing BMP file: the headers"},
+                        {&rgba, 60, "Error writing BMP file: row 0 of 4"},
+                        {&rgba, 80, "Error writing BMP file: row 1 of 4"}};
+  for (const Case& c : cases) {
+    ShortFile f(c.room);
+    c.img->SetLastError("-");
+    EXPECT_FALSE(c.img->Encode(&f, PX_TYPE_BMP)) << c.room;
+    EXPECT_STREQ(c.img->GetLastError(), c.text) << c.room;
   }
+}
+
+// A stream that fails in the system gives the system's reason too.
+TEST(BmpEncode, AFullDeviceSaysSo) {
+  FILE* fp = std::fopen("/dev/full", "wb");
+  if (!fp) GTEST_SKIP() << "no /dev/full";
+  std::setvbuf(fp, nullptr, _IONBF, 0);
+  PxImage img(64, 64, 24, 0);
+  PxIOFile f(fp);
+  EXPECT_FALSE(img.Encode(&f, PX_TYPE_BMP));
+  EXPECT_STREQ(img.GetLastError(), "Error writing BMP file: the headers: No space left on device");
+  std::fclose(fp);
 }
 
 // ------------------------------------------------------ files from elsewhere
