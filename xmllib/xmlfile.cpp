@@ -69,6 +69,25 @@ int CreateTemporaryBeside(const std::string& path, std::string& tempPath) {
   return -1;
 }
 
+bool WriteInto(const std::string& path, const void* data, size_t size, std::string& error) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    error = ErrnoText("cannot open the file", errno);
+    return false;
+  }
+  bool ok = WriteAll(fd, static_cast<const char*>(data), size);
+  int err = ok ? 0 : errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) error = ErrnoText("cannot write the file", err);
+  return ok;
+}
+
 }  // namespace
 
 bool XmlFileExists(const char* path) {
@@ -115,6 +134,9 @@ bool XmlWriteFileReplacing(const std::string& path, const void* data, size_t siz
     error = ErrnoText("cannot replace", EISDIR);
     return false;
   }
+  // A device or a pipe is written into as it is: a file renamed over it
+  // would replace the node itself.
+  if (targetExists && !S_ISREG(target.st_mode)) return WriteInto(path, data, size, error);
   std::string tempPath;
   const int fd = CreateTemporaryBeside(path, tempPath);
   if (fd < 0) {

@@ -28,6 +28,7 @@ class XmlInputFile {
 
 // The one way the layer writes a file: a temporary file in the target's
 // folder, every write checked, flushed and closed, then renamed over the
-// target. On failure the old file stays and error says why.
+// target. On failure the old file stays and error says why. A device or a
+// pipe is not replaced but written into.
 bool XmlWriteFileReplacing(const std::string& path, const void* data, size_t size,
                            std::string& error);

@@ -97,6 +97,35 @@ class BlockFile : public PxMemFile {
   bool m_bShortRead = false;
 };
 
+DWORD BlockLe32(std::span<const BYTE> b, size_t at) {
+  return DWORD(b[at]) | DWORD(b[at + 1]) << 8 | DWORD(b[at + 2]) << 16 | DWORD(b[at + 3]) << 24;
+}
+
+// Whether a picture block is laid out as the writer lays it out: one plain
+// BMP file filling the block, a 40-byte header, the colour table it counts,
+// then uncompressed rows of its size up to the block's end. A block whose
+// header sizes disagree with its length would decode into a picture that
+// leaves most of the block unread (a changed depth, width or height).
+bool BlockLayoutMatches(std::span<const BYTE> block) {
+  constexpr size_t kHeaders = 14 + 40;
+  if (block.size() < kHeaders || block[0] != 'B' || block[1] != 'M') return false;
+  const uint64_t fileSize = BlockLe32(block, 2);
+  const uint64_t offBits = BlockLe32(block, 10);
+  const DWORD infoSize = BlockLe32(block, 14);
+  const uint64_t width = BlockLe32(block, 18);
+  const int64_t height = static_cast<int32_t>(BlockLe32(block, 22));
+  const unsigned bitCount = unsigned(block[28]) | unsigned(block[29]) << 8;
+  const DWORD compression = BlockLe32(block, 30);
+  const uint64_t colours = BlockLe32(block, 46);
+  if (fileSize != block.size() || infoSize != 40 || compression != BI_RGB) return false;
+  if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24 && bitCount != 32) return false;
+  if (width > INT32_MAX || colours > 256 || (bitCount > 8 && colours != 0)) return false;
+  const uint64_t rows = static_cast<uint64_t>(height < 0 ? -height : height);
+  const uint64_t rowBytes = (bitCount * width + 31) / 32 * 4;
+  return offBits == kHeaders + 4 * colours &&
+         offBits + static_cast<unsigned __int128>(rowBytes) * rows == block.size();
+}
+
 class ProjectReader {
  public:
   ProjectReader(std::span<const BYTE> data, std::string& error) : m_ar(data), m_error(error) {}
@@ -142,6 +171,8 @@ class ProjectReader {
     std::span<const BYTE> block;
     if (size <= 0 || !m_ar.ReadBlock(size_t(size), block))
       return Fail(std::string("the ") + what + " block has a bad size");
+    if (!BlockLayoutMatches(block))
+      return Fail(std::string("the ") + what + " does not fill its block as a picture file should");
     BlockFile file(block);
     if (!picture.Decode(&file, PX_TYPE_BMP))
       return Fail(std::string("the ") + what + " cannot be read: " + picture.GetLastError());

@@ -56,8 +56,9 @@ void OnExportEffectImage(CChromelaApp& app) {
     return;
   }
   // A picture a format cannot take fails in its encoder and leaves no file.
-  if (!app.GetDocument()->GetEffectImage().Save(QFile::encodeName(path).constData(), DWORD(type)))
-    AfxMessageBox(QStringLiteral("输出错误!"));
+  PxImage& effect = app.GetDocument()->GetEffectImage();
+  if (!effect.Save(QFile::encodeName(path).constData(), DWORD(type)))
+    AfxMessageBox(QString::fromStdString(ExportFailureMessage(path.toStdString(), effect.GetLastError())));
 }
 
 }  // namespace

@@ -67,6 +67,15 @@ LONG DpiValue(double dpi) {
   return static_cast<LONG>(dpi);
 }
 
+// A resolution divided by the EXIF unit factor, truncated. The factor is a
+// float (1/2.54 for centimetres), so a whole number of dots per inch comes
+// out a hair below itself; within a millionth it counts as that number.
+LONG ExifDpiValue(double dpi) {
+  const double whole = std::round(dpi);
+  if (std::fabs(dpi - whole) <= whole * 1e-6) dpi = whole;
+  return DpiValue(dpi);
+}
+
 }  // namespace
 
 // Binds libjpeg's source and destination to a PxFile through one 4096-byte buffer.
@@ -330,8 +339,8 @@ void PxImageJPG::SetResolutionFromFile(const jpeg_decompress_struct& cinfo) {
   if (e.isExif && e.xResolution > 0 && e.yResolution > 0) {
     // No unit given means inches.
     const double unit = e.resolutionUnit > 0 ? e.resolutionUnit : 1.0;
-    SetXDPI(DpiValue(e.xResolution / unit));
-    SetYDPI(DpiValue(e.yResolution / unit));
+    SetXDPI(ExifDpiValue(e.xResolution / unit));
+    SetYDPI(ExifDpiValue(e.yResolution / unit));
     return;
   }
   const double xd = cinfo.X_density;

@@ -340,9 +340,17 @@ TEST_F(ImportExportTest, AFormatThatRefusesThePictureFailsAndLeavesNoFile) {
   } cases[] = {{"out.wbmp", kSaveWbmp}, {"out.pgx", kSavePgx}, {"out.ska", kSaveSka}, {"kept.ska", kSaveSka}};
   for (const Case& c : cases) {
     ui.messages.clear();
-    Choose(Path(QString::fromUtf8(c.name)), c.filter);
+    const QString path = Path(QString::fromUtf8(c.name));
+    Choose(path, c.filter);
     Run(ID_EXPORT_EFFECT);
-    EXPECT_EQ(ui.MessageTexts(), std::vector<QString>{QStringLiteral("输出错误!")}) << c.name;
+    // The file and the encoder's reason follow the fixed text.
+    const std::vector<QString> texts = ui.MessageTexts();
+    ASSERT_EQ(texts.size(), 1u) << c.name;
+    const QStringList lines = texts[0].split(u'\n');
+    ASSERT_EQ(lines.size(), 3) << texts[0];
+    EXPECT_EQ(lines[0], QStringLiteral("输出错误!")) << c.name;
+    EXPECT_EQ(lines[1], path) << c.name;
+    EXPECT_FALSE(lines[2].isEmpty()) << c.name;
     EXPECT_EQ(Files(), before) << c.name;
   }
   QFile f(kept);
@@ -472,7 +480,7 @@ TEST_F(ImportExportTest, ExportingWithoutAPictureFails) {
   const QString out = Path(QStringLiteral("nothing.bmp"));
   Choose(out, kSaveBmp);
   Run(ID_EXPORT_EFFECT);
-  EXPECT_EQ(ui.MessageTexts(), std::vector<QString>{QStringLiteral("输出错误!")});
+  EXPECT_EQ(ui.MessageTexts(), std::vector<QString>{QStringLiteral("输出错误!\n") + out + "\nnull image!!!"});
   EXPECT_FALSE(QFile::exists(out));
 }
 
