@@ -57,6 +57,12 @@ bool CChromelaDoc::SeparateColours(bool useEffectPalette) {
                                            : "SeparateColours: the colour cut failed");
   }
   if (ok) ok = SegmentRegions(m_nMinRegion);
+  // A cancel that came while the segmentation wrote its result back still
+  // cancels: the picture goes back as it was.
+  if (ok && effect.GetEscape()) {
+    effect.SetLastError("SeparateColours: cancelled");
+    ok = false;
+  }
   if (ok) return true;
 
   const std::string reason = effect.GetLastError();

@@ -7,6 +7,7 @@
 // sheet units (source-picture pixels with the y axis flipped, y' = h - y),
 // which the painter maps to device units by the scale (scaleX, scaleY).
 
+#include <functional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -41,6 +42,8 @@ struct SheetDisplayList {
   float scaleX = 1.0f;        // device units per sheet unit
   float scaleY = 1.0f;
   std::vector<SheetItem> items;
+  // Asked between items while painting; true stops the painting there.
+  std::function<bool()> cancelled;
 };
 
 // The family every number is set in.

@@ -46,6 +46,8 @@ bool CChromelaDoc::RenderSheetToImage(PxImage* target, bool omitNumbers, int wid
   // column or row of the bare surface at the edge.
   list.groundWidth = width;
   list.groundHeight = height;
+  const PxImage* source = m_pSourceImage.get();
+  list.cancelled = [source] { return source->GetEscape() != 0; };
   return rasteriser->Rasterise(list, width, height, *target);
 }
 

@@ -76,6 +76,7 @@ void PaintSheet(QPainter& painter, const SheetDisplayList& list) {
   painter.setRenderHint(QPainter::TextAntialiasing, true);
   painter.scale(list.scaleX, list.scaleY);
   for (const SheetItem& item : list.items) {
+    if (list.cancelled && list.cancelled()) break;
     if (const auto* curve = std::get_if<SheetCurve>(&item))
       PaintCurve(painter, *curve);
     else
@@ -112,6 +113,10 @@ bool QtSheetRasteriser::Rasterise(const SheetDisplayList& list, int width, int h
   {
     QPainter painter(&surface);
     PaintSheet(painter, list);
+  }
+  if (list.cancelled && list.cancelled()) {
+    target.SetLastError("Cancelled");
+    return false;
   }
   return QImageToPxImage(surface, target);
 }

@@ -183,25 +183,35 @@ TEST_F(SeparateColours, CancelledBeforehandChangesNothing) {
 }
 
 TEST_F(SeparateColours, CancelledDuringTheSegmentationPutsThePictureBack) {
-  doc.GetEffectImage() = testsupport::PhotoLike(500, 400, 4);
-  const std::vector<BYTE> before = Snapshot(doc.GetEffectImage());
-  PxImage& effect = doc.GetEffectImage();
-  effect.SetProgress(0);
-  std::atomic<bool> done{false};
-  std::thread canceller([&] {
-    // The cut counts up to 100; the segmentation starts again from 0.
-    while (!done && effect.GetProgress() < 50) std::this_thread::yield();
-    while (!done && effect.GetProgress() >= 50) std::this_thread::yield();
-    effect.SetEscape(1);
-  });
-  const bool ok = doc.SeparateColours(false);
-  done = true;
-  canceller.join();
-  if (ok) GTEST_SKIP() << "the machine is too busy: the cancel came after the end";
-  EXPECT_STREQ(effect.GetLastError(), "SegmentRegions: cancelled");
-  EXPECT_EQ(Snapshot(effect), before);
-  EXPECT_EQ(effect.GetEscape(), 1);
-  EXPECT_TRUE(view.hints.empty());
+  // A cancel at any moment of the segmentation, its write-back included,
+  // gives the picture back as it was and says so.
+  int cancelled = 0;
+  for (LONG moment : {1, 50, 90, 98}) {
+    doc.GetEffectImage() = testsupport::PhotoLike(500, 400, 4);
+    const std::vector<BYTE> before = Snapshot(doc.GetEffectImage());
+    PxImage& effect = doc.GetEffectImage();
+    effect.SetProgress(0);
+    effect.SetEscape(0);
+    std::atomic<bool> done{false};
+    std::thread canceller([&] {
+      // The cut counts up to 100; the segmentation starts again from 0.
+      while (!done && effect.GetProgress() < 50) std::this_thread::yield();
+      while (!done && effect.GetProgress() >= 50) std::this_thread::yield();
+      while (!done && effect.GetProgress() < moment) std::this_thread::yield();
+      effect.SetEscape(1);
+    });
+    const bool ok = doc.SeparateColours(false);
+    done = true;
+    canceller.join();
+    if (ok) continue;  // the machine was too busy: the cancel came after the end
+    ++cancelled;
+    EXPECT_NE(std::string(effect.GetLastError()).find("cancelled"), std::string::npos)
+        << moment << ": " << effect.GetLastError();
+    EXPECT_EQ(Snapshot(effect), before) << moment;
+    EXPECT_EQ(effect.GetEscape(), 1);
+    EXPECT_TRUE(view.hints.empty());
+  }
+  if (cancelled == 0) GTEST_SKIP() << "the machine is too busy: every cancel came after the end";
 }
 
 TEST(ChromelaDoc, SegmentRegionsNeedsAPalette) {

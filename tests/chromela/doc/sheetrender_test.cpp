@@ -127,3 +127,36 @@ TEST_F(SheetRender, GenerateDrawingFillsTheSheetAtTheOutputSize) {
   EXPECT_EQ(texts, 2u);
   EXPECT_GT(curves, 0u);
 }
+
+TEST_F(SheetRender, ACancelledSplitEndsTheDrawingWithTheOldKitKept) {
+  auto source = doctest::GreyPicture(12, 8, 50);
+  for (LONG y = 0; y < 8; ++y)
+    for (LONG x = 6; x < 12; ++x) source->SetPixelColor(x, y, RGBQUAD{0, 0, 250, 0});
+  doctest::Import(doc, std::move(source));
+  doc.m_nOutWidth = 24;
+  doc.m_nOutHeight = 16;
+  doc.GenerateDrawing();
+  ASSERT_EQ(rasteriser.calls, 1);
+  PxArea** before = nullptr;
+  const int count = doc.GetSourceImage()->GetAreaList(before);
+
+  // The effect picture changes, but the cancel comes before the split.
+  doc.GetEffectImage().Clear(0);
+  doc.GetSourceImage()->SetEscape(1);
+  doc.GenerateDrawing();
+  PxArea** after = nullptr;
+  EXPECT_EQ(doc.GetSourceImage()->GetAreaList(after), count);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(rasteriser.calls, 1) << "no sheet after a cancelled split";
+  EXPECT_EQ(doc.GetSheetImage().GetWidth(), 24u);
+}
+
+TEST_F(SheetRender, TheRasteriserIsToldWhenTheSourceIsCancelled) {
+  doctest::Import(doc, doctest::GreyPicture(10, 10, 10));
+  PxImage target;
+  ASSERT_TRUE(doc.RenderSheetToImage(&target, false, 10, 10));
+  ASSERT_TRUE(rasteriser.last.cancelled);
+  EXPECT_FALSE(rasteriser.last.cancelled());
+  doc.GetSourceImage()->SetEscape(1);
+  EXPECT_TRUE(rasteriser.last.cancelled());
+}

@@ -190,3 +190,20 @@ TEST_F(QtSheet, KitFromAPhotographThroughTheWorker) {
   EXPECT_GT(ink, 298u * 198u / 50) << "outlines and numbers";
   EXPECT_LT(ink, 298u * 198u / 2) << "on a white ground";
 }
+
+TEST(QtSheetCancel, PaintingStopsBetweenItemsAndTheRasterSaysSo) {
+  SheetDisplayList list;
+  list.groundWidth = 40;
+  list.groundHeight = 30;
+  for (int i = 0; i < 5; ++i) list.items.push_back(SheetCurve{{{1, 1}, {30, 20}}, 0, 1.0f});
+  int asked = 0;
+  list.cancelled = [&] { return ++asked >= 3; };
+  PxImage target(2, 2, 24, 0);
+  EXPECT_FALSE(QtSheetRasteriser::Instance().Rasterise(list, 40, 30, target));
+  EXPECT_STREQ(target.GetLastError(), "Cancelled");
+  EXPECT_EQ(asked, 4) << "two items painted, the third refused, and the raster's own check";
+
+  list.cancelled = [] { return false; };
+  EXPECT_TRUE(QtSheetRasteriser::Instance().Rasterise(list, 40, 30, target));
+  EXPECT_EQ(target.GetWidth(), 40u);
+}
