@@ -157,15 +157,6 @@ struct Program {
   bool ok = false;
 };
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "bench_import";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  return app;
-}
-
 double Since(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
@@ -174,7 +165,6 @@ double Since(std::chrono::steady_clock::time_point t) {
 // the size dialog shows and is confirmed at the picture's own size.
 void BM_ImportCommand(benchmark::State& state) {
   if (!NeedPhoto(state)) return;
-  App();
   Program program;
   if (!program.ok) {
     state.SkipWithError("the program did not start");
@@ -212,4 +202,15 @@ BENCHMARK(BM_DjpegToPpm)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(
 BENCHMARK(BM_PictureDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_ImportCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-BENCHMARK_MAIN();
+// The application lives in main: as a function's static it would be torn
+// down after the Qt objects it needs.
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  int qtArgc = 1;
+  QApplication app(qtArgc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

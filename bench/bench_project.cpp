@@ -1,4 +1,4 @@
-// Saving the kit of a 2560 x 1600 photo (mate-backgrounds' Aqua.jpg; a
+// Saving the kit of a 2560 x 1600 photo (mate-backgrounds' YellowFlower.jpg; a
 // photo-like picture made in memory when the data is missing): the source
 // picture with its regions, the effect picture and the sheet, through the
 // document's SaveProject into a scratch folder. The kit is made once, as the
@@ -25,21 +25,11 @@ namespace {
 
 constexpr DWORD kWidth = 2560, kHeight = 1600;
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "bench_project";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  return app;
-}
-
 struct Kit {
   Kit() {
-    App();
-    SetSheetRasteriser(&QtSheetRasteriser::Instance());
+      SetSheetRasteriser(&QtSheetRasteriser::Instance());
     std::string error;
-    const std::string photo = benchutil::TestDataFile("mate/Aqua.jpg");
+    const std::string photo = benchutil::TestDataFile("mate/YellowFlower.jpg");
     if (photo.empty() || !doc.ImportImageFile(photo, error)) {
       doc.m_pSourceImage = std::make_unique<PxImage>(testsupport::PhotoLike(kWidth, kHeight, 3));
       doc.GetEffectImage().Copy(*doc.m_pSourceImage);
@@ -87,4 +77,15 @@ void BM_SaveProject(benchmark::State& state) {
 
 BENCHMARK(BM_SaveProject)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
-BENCHMARK_MAIN();
+// The application lives in main: as a function's static it would be torn
+// down after the Qt objects it needs.
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  int qtArgc = 1;
+  QApplication app(qtArgc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

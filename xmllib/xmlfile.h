@@ -3,6 +3,7 @@
 // given: no URI unescaping, no current-directory lookups beyond the path.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 // An existing file that can be opened for reading (a directory counts as missing).
@@ -30,4 +31,14 @@ class XmlInputFile {
 // folder, every write checked, flushed and closed, then renamed over the
 // target. On failure the old file stays and error says why.
 bool XmlWriteFileReplacing(const std::string& path, const void* data, size_t size,
+                           std::string& error);
+
+// The same for contents made piece by piece, so that a large file never has
+// to be whole in memory: `produce` hands every piece to the write function it
+// is given, which answers false once a write has failed. When `produce`
+// answers false on its own, nothing is replaced and error keeps the text it
+// set.
+using XmlPieceWriter = std::function<bool(const void* data, size_t size)>;
+bool XmlWriteFileReplacing(const std::string& path,
+                           const std::function<bool(const XmlPieceWriter& write)>& produce,
                            std::string& error);

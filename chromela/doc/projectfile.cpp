@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -56,9 +58,15 @@ bool WritePictureBlock(PxImage& picture, CArchiveWriter& ar, const char* what,
 
 void WritePoints(const std::vector<POINT>& points, CArchiveWriter& ar) {
   ar.WriteLong(static_cast<LONG>(points.size()));
-  for (const POINT& p : points) {
-    ar.WriteLong(p.x);
-    ar.WriteLong(p.y);
+  // On a little-endian machine a point in memory is the point in the file.
+  if constexpr (std::endian::native == std::endian::little && sizeof(POINT) == kPointBytes &&
+                offsetof(POINT, y) == 4) {
+    ar.WriteBytes(points.data(), points.size() * kPointBytes);
+  } else {
+    for (const POINT& p : points) {
+      ar.WriteLong(p.x);
+      ar.WriteLong(p.y);
+    }
   }
 }
 
@@ -401,11 +409,13 @@ bool CChromelaDoc::SaveProject(const std::string& path, std::string& error) {
   }
   ProjectSettings settings;
   ForEachSettingPlace(*this, settings, [](auto& place, auto& value) { value = place; });
-  CArchiveWriter ar;
-  if (!WriteProject(*m_pSourceImage, m_EffectImage, m_SheetImage.IsValid() ? &m_SheetImage : nullptr,
-                    settings, ar, error))
-    return false;
-  if (!XmlWriteFileReplacing(path, ar.Data().data(), ar.Data().size(), error)) return false;
+  // Streamed into the file as it is made: a kit is tens of megabytes.
+  PxImage* const sheet = m_SheetImage.IsValid() ? &m_SheetImage : nullptr;
+  const auto produce = [&](const XmlPieceWriter& write) {
+    CArchiveWriter ar(write);
+    return WriteProject(*m_pSourceImage, m_EffectImage, sheet, settings, ar, error) && ar.Flush();
+  };
+  if (!XmlWriteFileReplacing(path, produce, error)) return false;
   m_strProjectPath = path;
   return true;
 }

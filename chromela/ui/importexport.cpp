@@ -71,6 +71,9 @@ void RegisterImportExportCommands(CommandTarget& target, CChromelaApp& app) {
 
 bool ImportImageFile(CChromelaApp& app, const QString& path) {
   CChromelaDoc& doc = *app.GetDocument();
+  // The photo is read on this thread: the window first shows again what the
+  // file dialog covered, instead of a black hole for as long as that takes.
+  if (CMainFrame* frame = app.MainFrame(); frame && frame->isVisible()) frame->repaint();
   std::string error;
   if (!doc.ImportImageFile(QFile::encodeName(path).toStdString(), error)) {
     if (!error.empty()) AfxMessageBox(QString::fromStdString(error));
