@@ -412,10 +412,20 @@ bool CChromelaDoc::SaveProject(const std::string& path, std::string& error) {
   // Streamed into the file as it is made: a kit is tens of megabytes.
   PxImage* const sheet = m_SheetImage.IsValid() ? &m_SheetImage : nullptr;
   const auto produce = [&](const XmlPieceWriter& write) {
-    CArchiveWriter ar(write);
-    return WriteProject(*m_pSourceImage, m_EffectImage, sheet, settings, ar, error) && ar.Flush();
+    try {
+      CArchiveWriter ar(write);
+      return WriteProject(*m_pSourceImage, m_EffectImage, sheet, settings, ar, error) && ar.Flush();
+    } catch (const std::bad_alloc&) {
+      error = "not enough memory to write the project";
+      return false;
+    }
   };
-  if (!XmlWriteFileReplacing(path, produce, error)) return false;
+  try {
+    if (!XmlWriteFileReplacing(path, produce, error)) return false;
+  } catch (const std::bad_alloc&) {
+    error = "not enough memory to write the project";
+    return false;
+  }
   m_strProjectPath = path;
   return true;
 }
