@@ -175,8 +175,8 @@ void BM_ImportCommand(benchmark::State& state) {
   double toDialog = 0, toPicture = 0;
   for (auto _ : state) {
     program.ui.fileAnswers.push_back(FileDialogResult{QString::fromStdString(Photo()), 0});
-    std::chrono::steady_clock::time_point confirmed;
     const auto command = std::chrono::steady_clock::now();
+    auto confirmed = command;
     program.ui.dialogScripts.push_back([&](QDialog& d) {
       d.show();
       QCoreApplication::processEvents();
