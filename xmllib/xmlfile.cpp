@@ -106,12 +106,14 @@ int XmlInputFile::Read(void* ctx, char* buffer, int len) {
 bool XmlWriteFileReplacing(const std::string& path, const void* data, size_t size,
                            std::string& error) {
   return XmlWriteFileReplacing(
-      path, [&](const XmlPieceWriter& write) { return write(data, size); }, error);
+      path, [&](const XmlPieceWriter& write, const XmlPieceRewriter&) { return write(data, size); },
+      error);
 }
 
-bool XmlWriteFileReplacing(const std::string& path,
-                           const std::function<bool(const XmlPieceWriter& write)>& produce,
-                           std::string& error) {
+bool XmlWriteFileReplacing(
+    const std::string& path,
+    const std::function<bool(const XmlPieceWriter& write, const XmlPieceRewriter& rewrite)>& produce,
+    std::string& error) {
   if (path.empty()) {
     error = "no file name";
     return false;
@@ -135,7 +137,23 @@ bool XmlWriteFileReplacing(const std::string& path,
     err = errno ? errno : EIO;
     return false;
   };
-  const bool produced = produce(write);
+  const XmlPieceRewriter rewrite = [fd, &err](size_t offset, const void* piece, size_t n) {
+    if (err) return false;
+    const char* p = static_cast<const char*>(piece);
+    while (n > 0) {
+      const ssize_t done = ::pwrite(fd, p, n, static_cast<off_t>(offset));
+      if (done < 0 && errno == EINTR) continue;
+      if (done <= 0) {
+        err = done < 0 && errno ? errno : EIO;
+        return false;
+      }
+      p += done;
+      offset += static_cast<size_t>(done);
+      n -= static_cast<size_t>(done);
+    }
+    return true;
+  };
+  const bool produced = produce(write, rewrite);
   bool ok = produced && err == 0;
   // An existing file keeps its permissions.
   if (ok && targetExists && ::fchmod(fd, target.st_mode & 07777) != 0) {

@@ -32,6 +32,7 @@ void WriteMixture(CArchiveWriter& ar) {
   Bytes block(3 * 4096 + 5);
   for (size_t i = 0; i < block.size(); ++i) block[i] = uint8_t(i * 31 + 7);
   ar.WriteByte(0xA5);
+  const size_t length = ar.ReserveDword();  // patched once the rest is written
   ar.WriteString("\xD4\xAD\xCA\xBC");
   ar.WriteWord(0x1234);
   ar.WriteDword(0x89ABCDEF);
@@ -42,12 +43,16 @@ void WriteMixture(CArchiveWriter& ar) {
   ar.WriteString(std::string(70000, 'y'));
   for (int i = 0; i < 1000; ++i) ar.WriteDword(DWORD(i * 2654435761u));
   ar.WriteBytes(block.data(), 4096);
+  const size_t late = ar.ReserveDword();
   ar.WriteByte(0x5A);
+  ar.PatchDword(late, 0x01020304);
+  ar.PatchDword(length, DWORD(ar.Position()));
 }
 
 TEST(ArchiveStream, PiecesAddUpToTheStreamKeptInMemory) {
   CArchiveWriter memory;
   WriteMixture(memory);
+  ASSERT_EQ(memory.Data()[1] | memory.Data()[2] << 8 | memory.Data()[3] << 16, int(memory.Data().size()));
   for (size_t piece : {size_t{1}, size_t{3}, size_t{4096}, size_t{5000}, CArchiveWriter::kPieceSize}) {
     SCOPED_TRACE(piece);
     Bytes streamed;
@@ -55,6 +60,11 @@ TEST(ArchiveStream, PiecesAddUpToTheStreamKeptInMemory) {
         [&](const void* data, size_t size) {
           const uint8_t* p = static_cast<const uint8_t*>(data);
           streamed.insert(streamed.end(), p, p + size);
+          return true;
+        },
+        [&](size_t offset, const void* data, size_t size) {
+          if (offset + size > streamed.size()) return false;
+          std::memcpy(streamed.data() + offset, data, size);
           return true;
         },
         piece);
@@ -77,11 +87,16 @@ TEST(ArchiveStream, AFailedPieceEndsTheStream) {
           failed = failed || calls++ == failAt;
           return !failed;
         },
-        64);
+        [](size_t, const void*, size_t) { return true; }, 64);
     WriteMixture(ar);
     EXPECT_FALSE(ar.Flush());
     EXPECT_EQ(afterFailure, 0u) << "nothing is handed on after a failed piece";
   }
+  // A length that cannot be put over what was handed on fails the stream too.
+  CArchiveWriter ar([](const void*, size_t) { return true; }, [](size_t, const void*, size_t) { return false; },
+                    64);
+  WriteMixture(ar);
+  EXPECT_FALSE(ar.Flush());
 }
 
 // A kit of real regions: a photo cut to a small palette and split, a sheet
