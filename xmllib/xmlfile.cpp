@@ -69,7 +69,12 @@ int CreateTemporaryBeside(const std::string& path, std::string& tempPath) {
   return -1;
 }
 
-bool WriteInto(const std::string& path, const void* data, size_t size, std::string& error) {
+// Writes the producer's pieces straight into an existing node (a device or
+// a pipe), which has no later bytes to put back.
+bool WriteInto(
+    const std::string& path,
+    const std::function<bool(const XmlPieceWriter& write, const XmlPieceRewriter& rewrite)>& produce,
+    std::string& error) {
   int fd;
   do {
     fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
@@ -78,13 +83,24 @@ bool WriteInto(const std::string& path, const void* data, size_t size, std::stri
     error = ErrnoText("cannot open the file", errno);
     return false;
   }
-  bool ok = WriteAll(fd, static_cast<const char*>(data), size);
-  int err = ok ? 0 : errno;
+  int err = 0;
+  const XmlPieceWriter write = [fd, &err](const void* piece, size_t n) {
+    if (err) return false;
+    if (WriteAll(fd, static_cast<const char*>(piece), n)) return true;
+    err = errno ? errno : EIO;
+    return false;
+  };
+  const XmlPieceRewriter rewrite = [&err](size_t, const void*, size_t) {
+    if (!err) err = ESPIPE;
+    return false;
+  };
+  const bool produced = produce(write, rewrite);
+  bool ok = produced && err == 0;
   if (::close(fd) != 0 && ok) {
     ok = false;
     err = errno;
   }
-  if (!ok) error = ErrnoText("cannot write the file", err);
+  if (!ok && (err || produced)) error = ErrnoText("cannot write the file", err ? err : EIO);
   return ok;
 }
 
@@ -145,7 +161,7 @@ bool XmlWriteFileReplacing(
   }
   // A device or a pipe is written into as it is: a file renamed over it
   // would replace the node itself.
-  if (targetExists && !S_ISREG(target.st_mode)) return WriteInto(path, data, size, error);
+  if (targetExists && !S_ISREG(target.st_mode)) return WriteInto(path, produce, error);
   std::string tempPath;
   const int fd = CreateTemporaryBeside(path, tempPath);
   if (fd < 0) {
