@@ -3,6 +3,7 @@
 // whose middle half (in both directions) is a red rectangle with a thin
 // black outline on an unpainted ground, and headers that tests bend.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -67,7 +68,16 @@ inline std::vector<uint8_t> MakeWmf(const WmfLayout& s) {
   f.U16(0x0300);
   f.U32(s.sizeWords ? *s.sizeWords : uint32_t((18 + records.size()) / 2));
   f.U16(1);
-  f.U32(7);
+  // The largest record, in words: readers check every record against it.
+  uint32_t largest = 3;
+  for (size_t at = 0; at + 4 <= records.size();) {
+    const uint32_t words = uint32_t(records[at] | (records[at + 1] << 8) | (records[at + 2] << 16) |
+                                    (uint32_t(records[at + 3]) << 24));
+    if (words == 0) break;
+    largest = std::max(largest, words);
+    at += size_t(words) * 2;
+  }
+  f.U32(largest);
   f.U16(0);
   f.Append(records);
   return f.bytes;
