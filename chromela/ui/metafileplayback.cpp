@@ -72,7 +72,7 @@ class WmfDrawing : public PlayableMetafile {
     wmf_status_function(m_Api, const_cast<std::function<bool()>*>(&cancelled),
                         &WmfDrawing::Status);
     const wmf_error_t played = wmf_play(m_Api, 0, &box);
-    if (played != wmf_E_None && played != wmf_E_UserExit && m_Png.isEmpty()) return false;
+    // No picture written: stopped on request, or the library gave up.
     if (m_Png.isEmpty()) return played == wmf_E_UserExit;
 
     const QImage drawn = QImage::fromData(m_Png, "PNG");
@@ -114,7 +114,9 @@ class EmfDrawing : public PlayableMetafile {
     char noNamespace[] = "";
     options.nameSpace = noNamespace;
     options.verbose = false;
-    options.emfplus = true;
+    // The plain records are the drawing; EMF+ comments are left aside, as a
+    // metafile player without EMF+ support draws the file.
+    options.emfplus = false;
     options.svgDelimiter = true;
     options.imgWidth = double(std::clamp<int64_t>(width, 1, PxImageWMF::kSizeLimit));
     options.imgHeight = double(std::clamp<int64_t>(height, 1, PxImageWMF::kSizeLimit));
@@ -137,7 +139,6 @@ class EmfDrawing : public PlayableMetafile {
     m_Renderer.setAspectRatioMode(Qt::IgnoreAspectRatio);
     QImage target = WrapSurface(surface);
     QPainter painter(&target);
-    painter.setRenderHint(QPainter::Antialiasing);
     m_Renderer.render(&painter, QRectF(0, 0, surface.GetWidth(), surface.GetHeight()));
     return true;
   }
