@@ -132,13 +132,16 @@ std::unique_ptr<PlayableMetafile> PxImageWMF::LoadPlaceableAsEnhanced(PxFile* f,
   if (length < kStandardHeaderSize || length > uint64_t(remaining) - kPlaceableSize) return nullptr;
 
   // The player receives the placeable header with the metafile behind it.
-  std::vector<BYTE> bytes = ReadBytes(f, static_cast<size_t>(length - kStandardHeaderSize));
-  if (bytes.size() != length - kStandardHeaderSize) return nullptr;
+  std::vector<BYTE> bytes;
   try {
-    bytes.insert(bytes.begin(), head, head + sizeof(head));
+    bytes.resize(static_cast<size_t>(kPlaceableSize + length));
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
+  std::memcpy(bytes.data(), head, sizeof(head));
+  const size_t rest = bytes.size() - sizeof(head);
+  if (rest > 0 && f->Read(bytes.data() + sizeof(head), 1, static_cast<unsigned int>(rest)) != rest)
+    return nullptr;
   if (!CheckStandardRecords(bytes.data() + kPlaceableSize, bytes.size() - kPlaceableSize))
     return nullptr;
   return AskPlayer(MetafileKind::Placeable, std::move(bytes));
