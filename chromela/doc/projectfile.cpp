@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -37,28 +39,67 @@ constexpr LONG kNoSheet = 1;
 
 // ----------------------------------------------------------------- writing
 
+// The encoders' output stream over the archive: every write goes straight on.
+class ArchiveBlockFile : public PxFile {
+ public:
+  explicit ArchiveBlockFile(CArchiveWriter& ar) : m_ar(ar) {}
+  uint64_t Written() const { return m_written; }
+
+  unsigned int Write(const void* buffer, unsigned int size, unsigned int count) override {
+    const size_t bytes = size_t(size) * count;
+    m_ar.WriteBytes(buffer, bytes);
+    m_written += bytes;
+    return count;
+  }
+  long Tell() override { return static_cast<long>(m_written); }
+  long Size() override { return static_cast<long>(m_written); }
+  // Only forward, as the stream goes.
+  bool Seek(long offset, int origin) override {
+    return (origin == SEEK_CUR && offset == 0) || (origin != SEEK_CUR && uint64_t(offset) == m_written);
+  }
+  bool Close() override { return true; }
+  bool Flush() override { return true; }
+  bool Eof() override { return false; }
+  long Error() override { return 0; }
+  unsigned int Read(void*, unsigned int, unsigned int) override { return 0; }
+  long GetC() override { return EOF; }
+  char* GetS(char*, int) override { return nullptr; }
+  long Scanf(const char*, void*) override { return EOF; }
+
+ private:
+  CArchiveWriter& m_ar;
+  uint64_t m_written = 0;
+};
+
+// The picture's BMP file goes straight into the stream; its length, known
+// once the encoder is done, is put in front of it.
 bool WritePictureBlock(PxImage& picture, CArchiveWriter& ar, const char* what,
                        std::string& error) {
-  PxMemFile file;
-  if (!file.Open() || !picture.EncodeAsSaved(&file, PX_TYPE_BMP)) {
+  const size_t lengthAt = ar.ReserveDword();
+  ArchiveBlockFile file(ar);
+  if (!picture.EncodeAsSaved(&file, PX_TYPE_BMP)) {
     error = std::string("the ") + what + " cannot be encoded: " + picture.GetLastError();
     return false;
   }
-  const long size = file.Size();
-  if (size <= 0 || size > INT32_MAX) {
+  if (file.Written() == 0 || file.Written() > INT32_MAX) {
     error = std::string("the ") + what + " is too large";
     return false;
   }
-  ar.WriteLong(static_cast<LONG>(size));
-  ar.WriteBytes(file.GetBuffer(false), static_cast<size_t>(size));
+  ar.PatchDword(lengthAt, static_cast<DWORD>(file.Written()));
   return true;
 }
 
 void WritePoints(const std::vector<POINT>& points, CArchiveWriter& ar) {
   ar.WriteLong(static_cast<LONG>(points.size()));
-  for (const POINT& p : points) {
-    ar.WriteLong(p.x);
-    ar.WriteLong(p.y);
+  // On a little-endian machine a point in memory is the point in the file.
+  if constexpr (std::endian::native == std::endian::little && sizeof(POINT) == kPointBytes &&
+                offsetof(POINT, y) == 4) {
+    ar.WriteBytes(points.data(), points.size() * kPointBytes);
+  } else {
+    for (const POINT& p : points) {
+      ar.WriteLong(p.x);
+      ar.WriteLong(p.y);
+    }
   }
 }
 
@@ -432,11 +473,23 @@ bool CChromelaDoc::SaveProject(const std::string& path, std::string& error) {
   }
   ProjectSettings settings;
   ForEachSettingPlace(*this, settings, [](auto& place, auto& value) { value = place; });
-  CArchiveWriter ar;
-  if (!WriteProject(*m_pSourceImage, m_EffectImage, m_SheetImage.IsValid() ? &m_SheetImage : nullptr,
-                    settings, ar, error))
+  // Streamed into the file as it is made: a kit is tens of megabytes.
+  PxImage* const sheet = m_SheetImage.IsValid() ? &m_SheetImage : nullptr;
+  const auto produce = [&](const XmlPieceWriter& write, const XmlPieceRewriter& rewrite) {
+    try {
+      CArchiveWriter ar(write, rewrite);
+      return WriteProject(*m_pSourceImage, m_EffectImage, sheet, settings, ar, error) && ar.Flush();
+    } catch (const std::bad_alloc&) {
+      error = "not enough memory to write the project";
+      return false;
+    }
+  };
+  try {
+    if (!XmlWriteFileReplacing(path, produce, error)) return false;
+  } catch (const std::bad_alloc&) {
+    error = "not enough memory to write the project";
     return false;
-  if (!XmlWriteFileReplacing(path, ar.Data().data(), ar.Data().size(), error)) return false;
+  }
   m_strProjectPath = path;
   return true;
 }

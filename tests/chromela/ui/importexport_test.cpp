@@ -394,6 +394,41 @@ TEST_F(ImportExportTest, TheJpeg2000FamilyIsImportedAndExported) {
     const QString path = c.type == PX_TYPE_PGX ? pgxPath : Write(QString::fromUtf8(c.name), *picture, c.type);
     ui.messages.clear();
     ImportThroughCommand(path);
+    EXPECT_TRUE(ui.messages.empty()) << c.name;
+    const PxImage* source = Doc().GetSourceImage();
+    ASSERT_NE(source, nullptr) << c.name;
+    EXPECT_EQ(source->GetType(), c.type) << c.name;
+    ASSERT_EQ(source->GetWidth(), 24u) << c.name;
+    ASSERT_EQ(source->GetHeight(), 16u) << c.name;
+    EXPECT_LE(MeanDifference(*source, *c.expected), c.tolerance) << c.name;
+  }
+
+  ImportThroughCommand(Write(QStringLiteral("kit.bmp"), *picture, PX_TYPE_BMP));
+  const PxImage& effect = Doc().GetEffectImage();
+  struct Out {
+    const char* name;
+    int filter;
+    DWORD type;
+    double tolerance;
+  } outputs[] = {{"out.jp2", kSaveJp2, PX_TYPE_JP2, 2},
+                 {"out.jpc", kSaveJpc, PX_TYPE_JPC, 2},
+                 {"out.ras", kSaveRas, PX_TYPE_RAS, 0},
+                 {"out.ppm", kSavePnm, PX_TYPE_PNM, 0}};
+  for (const Out& c : outputs) {
+    ui.messages.clear();
+    const QString out = Path(QString::fromUtf8(c.name));
+    Choose(out, c.filter);
+    Run(ID_EXPORT_EFFECT);
+    EXPECT_TRUE(ui.messages.empty()) << c.name;
+    auto back = Read(out);
+    ASSERT_TRUE(back->IsValid()) << c.name;
+    EXPECT_EQ(back->GetType(), c.type) << c.name;
+    ASSERT_EQ(back->GetWidth(), effect.GetWidth()) << c.name;
+    ASSERT_EQ(back->GetHeight(), effect.GetHeight()) << c.name;
+    EXPECT_LE(MeanDifference(*back, effect), c.tolerance) << c.name;
+  }
+}
+
 // A picture of the given depth whose pixels differ from their neighbours.
 std::unique_ptr<PxImage> Pattern(DWORD width, DWORD height, DWORD bpp) {
   if (bpp == 24) return Gradient(width, height);
@@ -434,34 +469,6 @@ TEST_F(ImportExportTest, IconTgaPcxWbmpAndSkaFilesImportAndExport) {
     const PxImage* source = Doc().GetSourceImage();
     ASSERT_NE(source, nullptr) << c.name;
     EXPECT_EQ(source->GetType(), c.type) << c.name;
-    ASSERT_EQ(source->GetWidth(), 24u) << c.name;
-    ASSERT_EQ(source->GetHeight(), 16u) << c.name;
-    EXPECT_LE(MeanDifference(*source, *c.expected), c.tolerance) << c.name;
-  }
-
-  ImportThroughCommand(Write(QStringLiteral("kit.bmp"), *picture, PX_TYPE_BMP));
-  const PxImage& effect = Doc().GetEffectImage();
-  struct Out {
-    const char* name;
-    int filter;
-    DWORD type;
-    double tolerance;
-  } outputs[] = {{"out.jp2", kSaveJp2, PX_TYPE_JP2, 2},
-                 {"out.jpc", kSaveJpc, PX_TYPE_JPC, 2},
-                 {"out.ras", kSaveRas, PX_TYPE_RAS, 0},
-                 {"out.ppm", kSavePnm, PX_TYPE_PNM, 0}};
-  for (const Out& c : outputs) {
-    ui.messages.clear();
-    const QString out = Path(QString::fromUtf8(c.name));
-    Choose(out, c.filter);
-    Run(ID_EXPORT_EFFECT);
-    EXPECT_TRUE(ui.messages.empty()) << c.name;
-    auto back = Read(out);
-    ASSERT_TRUE(back->IsValid()) << c.name;
-    EXPECT_EQ(back->GetType(), c.type) << c.name;
-    ASSERT_EQ(back->GetWidth(), effect.GetWidth()) << c.name;
-    ASSERT_EQ(back->GetHeight(), effect.GetHeight()) << c.name;
-    EXPECT_LE(MeanDifference(*back, effect), c.tolerance) << c.name;
     EXPECT_TRUE(SameColours(*source, *picture)) << c.name;
     if (!c.filter) continue;
 
@@ -475,6 +482,7 @@ TEST_F(ImportExportTest, IconTgaPcxWbmpAndSkaFilesImportAndExport) {
     EXPECT_TRUE(SameColours(*back, Doc().GetEffectImage())) << c.name;
   }
 }
+
 
 TEST_F(ImportExportTest, ExportingWithoutAPictureFails) {
   const QString out = Path(QStringLiteral("nothing.bmp"));
