@@ -53,9 +53,16 @@ template <class Start>
 double ResetAfter(CChromelaDoc& doc, Start start, Clock::duration after) {
   if (!start()) return -1.0;
   std::this_thread::sleep_for(after);
+  const LONG progress = doc.GetEffectImage().GetProgress();
+  const LONG sourceProgress = doc.GetSourceImage() ? doc.GetSourceImage()->GetProgress() : -1;
   const auto t = Clock::now();
   doc.ResetDocument();
-  return std::chrono::duration<double>(Clock::now() - t).count();
+  const double wait = std::chrono::duration<double>(Clock::now() - t).count();
+  // Where the operation was, for finding the steps that check too rarely.
+  std::fprintf(stderr, "reset after %.2f s: %.0f ms (effect at %d%%, source at %d%%)\n",
+               std::chrono::duration<double>(after).count(), wait * 1000.0, int(progress),
+               int(sourceProgress));
+  return wait;
 }
 
 template <class Prepare, class Start>
