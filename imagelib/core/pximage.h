@@ -606,9 +606,19 @@ class PxImage {
   // the 24-pixel window around p, or (-1, -1).
   POINT GetNearestKeyPoint(POINT p, int32_t code, const int32_t* owners) const;
 
+  // Mask tracing into the path list (the mask has this picture's size):
+  // borders between the mask's colour areas from the junctions where three
+  // colours meet, and one-pixel lines drawn in pure red.
+  void Nei4AreaEdge(PxImage* mask);
+  bool DepartPath(PxImage* mask);
+
  protected:
   // Trace direction (0..7) leading from one pixel to the next, or -1.
   static int32_t GetDirecntion(POINT from, POINT to);
+  // Thins pure-red lines: the corner of a step up and to the right goes.
+  void filterPathMask();
+  // The first 4-neighbour of (x, y) whose label is neither 0 nor v.
+  bool GetNearestEdgePt(const UINT* labels, UINT v, LONG& x, LONG& y) const;
 
  public:
 
