@@ -707,6 +707,17 @@ class PxImage {
   bool CheckFormat(BYTE* buffer, DWORD size, DWORD type = 0);
   bool EncodeArgsInvalid(class PxFile* hFile);
 
+  // The whole picture in one memory block and back. DumpToBuffer writes
+  // GetDumpSize() bytes (0 without pixels); LoadFromDump reads at most
+  // `size` bytes and answers how many it used, 0 for a damaged dump.
+  DWORD GetDumpSize() const;
+  DWORD DumpToBuffer(BYTE* dst) const;
+  DWORD LoadFromDump(const BYTE* src, DWORD size);
+
+ private:
+  DWORD LoadDumpAt(const BYTE* src, size_t size, int depth);
+
+ public:
   // Segmentation buffers.
   // Packed 3-byte blue-green-red pixels, width * height of them, rows back to
   // back, row 0 first (the picture's own row order). LoadDIBToBuf: false
