@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <span>
 #include <type_traits>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "platform/pxtypes.h"
 
 class PxArea;
+class PxCanvas;
 class PxImage;
 
 // Largest size of the pixel rows of one picture, in bytes.
@@ -66,6 +68,19 @@ inline bool operator==(const PathPoint& a, const PathPoint& b) {
 
 using PxPath = std::vector<PathPoint>;
 using PxPathList = std::vector<PxPath>;
+
+// An icon's two bitmaps: colour rows of 24 or 32 bits (blue, green, red and,
+// at 32 bits, alpha) and an optional 1-bit mask whose set bits are
+// transparent, both with their rows from the bottom.
+struct PxIconBitmaps {
+  const BYTE* colour = nullptr;
+  LONG width = 0;
+  LONG height = 0;
+  LONG colourStride = 0;
+  WORD bpp = 0;
+  const BYTE* mask = nullptr;
+  LONG maskStride = 0;
+};
 
 // The information block. It is copied as one unit by Copy, CopyInfo, Transfer
 // and ShareBuffersOf, so it must stay a plain record.
@@ -663,6 +678,20 @@ class PxImage {
   // row, the first row the top one when topDown is set.
   bool CreateFromRaster(const BYTE* bits, LONG width, LONG height, LONG stride,
                         RasterFormat format, bool topDown);
+  // Packed device-independent bitmaps in memory: the pixel block as it is
+  // (empty without pixels), and a picture rebuilt from one of `size` bytes
+  // (core or info header, palette, rows, run-length or bit-field data).
+  std::vector<BYTE> CopyToGlobalMemory() const;
+  bool CreateFromGlobalMemory(const BYTE* dib, size_t size);
+  // A canvas of the picture's size holding its colours; null without pixels.
+  std::unique_ptr<PxCanvas> MakeDibSection() const;
+  bool CreateFromIcon(const PxIconBitmaps& icon);
+  // Rows of 1, 4, 8, 24 or 32 bits (32: blue, green, red, alpha); below 24
+  // bits the palette is the grey ramp. With flip the first row is the top.
+  bool CreateFromBuffer(const BYTE* array, DWORD width, DWORD height, DWORD bpp, DWORD pitch,
+                        bool flip);
+  bool CreateFromRowPointers(const BYTE* const* rows, DWORD width, DWORD height, DWORD bpp,
+                             DWORD pitch, bool flip);
   // The picture at natural size at (x, y), copied as a pattern tile.
   LONG PaintWithPatternBrush(class PxCanvas* canvas, LONG x, LONG y) const;
   // Stretch that keeps the canvas under pixels of the transparent colour.
