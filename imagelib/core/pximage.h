@@ -26,6 +26,7 @@
 class PxArea;
 class PxCanvas;
 class PxImage;
+struct PxTextBoxInfo;
 
 // Largest size of the pixel rows of one picture, in bytes.
 constexpr DWORD PXIMAGE_MAX_MEMORY = 268435456;
@@ -692,6 +693,18 @@ class PxImage {
                         bool flip);
   bool CreateFromRowPointers(const BYTE* const* rows, DWORD width, DWORD height, DWORD bpp,
                              DWORD pitch, bool flip);
+  // Text painted into the pixels with fonts found through fontconfig
+  // (imagelib/core/textbox.h). x is the left edge of the text box and y the
+  // row, counted from the top, on which the box's bottom row lies; pixels
+  // outside the picture are left out. Lines end at carriage returns.
+  // RenderText paints the letters in one colour without smoothing: 1 (also
+  // without pixels), 0 when no font can be opened or the box is too large.
+  LONG RenderText(LONG x, LONG y, const char* text, RGBQUAD colour, const char* face, LONG height,
+                  LONG weight, BYTE italic, BYTE underline, bool setAlpha);
+  // RenderTextBox paints a text box with its optional frame, correcting the
+  // record in place: 1, -1 without pixels, 0 as RenderText.
+  LONG RenderTextBox(LONG x, LONG y, PxTextBoxInfo* info, bool setAlpha);
+  static PxTextBoxInfo* InitTextBoxInfo(PxTextBoxInfo* info);
   // The picture at natural size at (x, y), copied as a pattern tile.
   LONG PaintWithPatternBrush(class PxCanvas* canvas, LONG x, LONG y) const;
   // Stretch that keeps the canvas under pixels of the transparent colour.
