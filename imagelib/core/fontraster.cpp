@@ -248,8 +248,14 @@ bool PxFontRaster::Open(const LOGFONTA& font, bool smooth) {
     return false;
   }
   const double scale = em / upem;
-  f->ascent = std::max<LONG>(LONG(std::ceil(cellAscent * scale - 1e-6)), 0);
-  f->descent = std::max<LONG>(LONG(std::ceil(cellDescent * scale - 1e-6)), 0);
+  if (font.lfHeight > 0) {
+    // A cell height is kept exactly.
+    f->ascent = std::clamp<LONG>(LONG(std::lround(cellAscent * scale)), 0, font.lfHeight);
+    f->descent = font.lfHeight - f->ascent;
+  } else {
+    f->ascent = std::max<LONG>(LONG(std::ceil(cellAscent * scale - 1e-6)), 0);
+    f->descent = std::max<LONG>(LONG(std::ceil(cellDescent * scale - 1e-6)), 0);
+  }
   if (f->ascent + f->descent == 0) {
     f->ascent = CeilPixels(face->size->metrics.ascender);
     f->descent = CeilPixels(-face->size->metrics.descender);

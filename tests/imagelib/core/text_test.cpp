@@ -229,6 +229,27 @@ TEST(TextBoxTest, EveryCarriageReturnAddsOneLine) {
   EXPECT_EQ(height("Ag\r\nAg"), two);
 }
 
+TEST(TextBoxTest, FontSizeSetsTheBox) {
+  auto frame = [](const char* text, LONG height, LONG width) {
+    PxTextBoxInfo info = Sample();
+    std::strcpy(info.Text, text);
+    info.CornerPercent = 0;  // no margin: the frame is the measured text
+    info.Font.lfHeight = height;
+    info.Font.lfWidth = width;
+    return FrameOf(info, 240, 150);
+  };
+  // A positive height is the whole line.
+  EXPECT_EQ(frame("Ag", 30, 0).Height(), 30);
+  EXPECT_EQ(frame("Ag\rAg\rAg", 30, 0).Height(), 90);
+  // A negative one is the letters' em, smaller than the line.
+  EXPECT_GT(frame("Ag", -30, 0).Height(), 30);
+  // Twice the average letter width, twice the line; the height stays.
+  const Box narrow = frame("Sample text", -30, 10), wide = frame("Sample text", -30, 20);
+  EXPECT_EQ(wide.Height(), narrow.Height());
+  EXPECT_NEAR(double(wide.Width()) / narrow.Width(), 2.0, 0.15);
+  EXPECT_EQ(frame("Sample text", -30, -20).Width(), wide.Width());
+}
+
 TEST(TextBoxTest, SmoothKeepsGreyEdgesAndOtherwiseTwoLevels) {
   struct Case {
     BYTE smooth;
