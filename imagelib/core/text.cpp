@@ -150,7 +150,8 @@ LONG PxImage::RenderTextBox(LONG x, LONG y, PxTextBoxInfo* info, bool setAlpha) 
 
   if (info->Frame) {
     const RGBQUAD frame = ColorRefToRGBQuad(info->FrameColor);
-    // Between 0 and 1 the picture shows through; at 1 it shows unchanged.
+    // Strictly between 0 and 1 the picture shows through; otherwise the
+    // frame is solid.
     const double opacity = info->Opacity;
     const double r = double(radius);
     int64_t firstX, lastX;
@@ -171,7 +172,7 @@ LONG PxImage::RenderTextBox(LONG x, LONG y, PxTextBoxInfo* info, bool setAlpha) 
         if (py < 0 || py >= m_Header.biHeight) continue;
         RGBQUAD c = frame;
         c.rgbReserved = 255;
-        if (opacity > 0.0) {
+        if (opacity > 0.0 && opacity < 1.0) {
           const RGBQUAD p = GetPixelColor(px, LONG(py), false);
           const auto mix = [&](int picture, int colour) {
             return BYTE(double(picture) * opacity + double(colour) * (1.0 - opacity));

@@ -284,8 +284,8 @@ TEST(TextBoxTest, FrameOpacityMixesThePictureIn) {
       {0.0f, RGBQUAD{160, 80, 0, 0}, 255},
       // ground 40/120/200 x 0.25 + frame 160/80/0 x 0.75, truncated
       {0.25f, RGBQUAD{130, 90, 50, 0}, 191},
-      // all of the picture shows through
-      {1.0f, kGround, 0},
+      // 1 is outside the blend: a solid frame, as at 0
+      {1.0f, RGBQUAD{160, 80, 0, 0}, 255},
   };
   for (const Case& c : cases) {
     PxImageProbe p(360, 160, 24, 0);
