@@ -520,7 +520,8 @@ QSize VxMenuStyle::sizeFromContents(ContentsType type, const QStyleOption* optio
     if (o.entry) {
       VxMeasureItem mi{o.entry, 0, 0};
       o.menu->MeasureItem(&mi);
-      return QSize(static_cast<int>(mi.itemWidth), static_cast<int>(mi.itemHeight));
+      // An item without width would be left out of the layout; the widest item sets the width anyway.
+      return QSize(std::max(1, static_cast<int>(mi.itemWidth)), static_cast<int>(mi.itemHeight));
     }
   }
   return QProxyStyle::sizeFromContents(type, option, size, widget);
