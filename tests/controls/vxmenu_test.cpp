@@ -439,6 +439,9 @@ TEST_F(VxMenuTest, LoadMenuBuildsOwnerDrawnPopupsUnderPlainTopLevel) {
   EXPECT_EQ(m.GetMenuString(0, MF_BYPOSITION), "&File");
   EXPECT_EQ(m.GetMenuState(0, MF_BYPOSITION), MF_POPUP);
   EXPECT_EQ(m.Entry(0)->flags, MF_POPUP | MF_BYPOSITION);
+  // Plain items are measured and drawn by the application's style.
+  EXPECT_EQ(VxMenu::EntryOf(m.actions()[0]), nullptr);
+  EXPECT_EQ(VxMenu::EntryOf(m.actions()[2]), nullptr);
   EXPECT_EQ(m.GetMenuString(2, MF_BYPOSITION), "&Help");
   EXPECT_EQ(m.Entry(2)->flags, MF_BYPOSITION);
   EXPECT_EQ(m.GetMenuItemID(2), 900u);
