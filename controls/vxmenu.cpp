@@ -312,8 +312,6 @@ std::unique_ptr<VxMenu> VxMenu::MakeChild() const {
   sub->m_normalCheckId = m_normalCheckId;
   sub->m_checkImages = m_checkImages;
   sub->m_checkImagesShared = TRUE;
-  sub->m_imageWidth = m_imageWidth;
-  sub->m_imageHeight = m_imageHeight;
   sub->CreatePopupMenu();
   return sub;
 }
@@ -674,16 +672,17 @@ void VxMenu::ForgetEntry(VxMenuData* entry) {
 void VxMenu::RemoveOrDeleteSubMenu(VxMenu* sub, bool destroy) {
   std::erase(m_subMenus, sub);
   EraseAll(s_ownedMenus, sub);
-  for (int i = sub->GetMenuItemCount() - 1; i >= 0; --i) sub->RemoveOrDelete(static_cast<UINT>(i), MF_BYPOSITION, destroy);
   for (const auto& e : m_entries)
     if (e->commandId == MenuHandle(sub)) {
       ForgetEntry(e.get());
       break;
     }
-  // Only a popup this menu made is deleted; another is let go.
+  // Only a popup this menu made is emptied and deleted; another is let go whole.
   for (auto c = m_created.begin(); c != m_created.end(); ++c) {
     if (c->data() == sub) {
       m_created.erase(c);
+      for (int i = sub->GetMenuItemCount() - 1; i >= 0; --i)
+        sub->RemoveOrDelete(static_cast<UINT>(i), MF_BYPOSITION, destroy);
       delete sub;
       return;
     }

@@ -182,6 +182,22 @@ TEST_F(VxMenuTest, ForeignPopupIsDetachedNotDeleted) {
   EXPECT_EQ(plain->actions().size(), 1);
 }
 
+TEST_F(VxMenuTest, ForeignOwnerDrawnPopupStaysWhole) {
+  VxMenu other;
+  other.CreatePopupMenu();
+  other.AppendMenu(MF_STRING, 1, "&One");
+  for (bool destroy : {false, true}) {
+    VxMenu m;
+    m.CreateMenu();
+    m.AppendMenu(MF_POPUP, VxMenu::MenuHandle(&other), "&Other");
+    EXPECT_TRUE(destroy ? m.DeleteMenu(0, MF_BYPOSITION) : m.RemoveMenu(0, MF_BYPOSITION));
+    EXPECT_EQ(m.GetMenuItemCount(), 0);
+    EXPECT_EQ(m.EntryCount(), 0);
+    EXPECT_EQ(other.GetMenuItemCount(), 1);
+    EXPECT_EQ(other.EntryCount(), 1);
+  }
+}
+
 TEST_F(VxMenuTest, SubmenuSharesCheckImagesAndLeavesThemWhenDestroyed) {
   res.Bitmap(301, Bmp24(Strip(16, 15, {qRgb(0, 0, 255)}, qRgb(192, 192, 192))));
   res.Bitmap(302, Bmp24(Strip(16, 15, {qRgb(255, 0, 0)}, qRgb(192, 192, 192))));
@@ -393,7 +409,7 @@ TEST_F(VxMenuTest, MnemonicMatching) {
   m.AppendMenu(MF_STRING, 1, "&Open");
   m.AppendMenu(MF_STRING, 2, "Save &As");
   m.AppendMenu(MF_STRING, 3, "Fish && &chips");
-  m.AppendMenu(MF_STRING, 4, "Salt && pepper");
+  m.AppendMenu(MF_STRING, 4, "Salt &&pepper");
   struct Case {
     UINT ch;
     DWORD result;
@@ -401,7 +417,8 @@ TEST_F(VxMenuTest, MnemonicMatching) {
   const Case cases[] = {
       {'o', MakeLResult(0, 2)}, {'O', MakeLResult(0, 2)}, {'a', MakeLResult(1, 2)},
       {'C', MakeLResult(2, 2)}, {' ', MakeLResult(2, 2)},  // "&& " is an ampersand and a space
-      {'p', 0},                 {'x', 0},
+      {'P', MakeLResult(3, 2)},  // a doubled ampersand still counts
+      {'x', 0},
   };
   for (const Case& c : cases) EXPECT_EQ(VxMenu::MatchMnemonic(c.ch, MF_POPUP, &m), c.result) << char(c.ch);
   EXPECT_EQ(VxMenu::MatchMnemonic('o', 0, &m), 0u);
