@@ -470,3 +470,45 @@ TEST_F(VxMenuDrawTest, AppendWithImageListCopiesTheImage) {
   EXPECT_EQ(m.Entry(1)->imageSource, -1);
   EXPECT_FALSE(m.Entry(1)->images);
 }
+
+namespace {
+
+// Columns of the image holding something other than the background.
+std::pair<int, int> InkColumns(const QImage& img, COLORREF background, int from) {
+  int first = -1, last = -1;
+  for (int x = from; x < img.width(); ++x)
+    for (int y = 1; y < img.height() - 1; ++y)
+      if (PixelAt(img, x, y) != background) {
+        if (first < 0) first = x;
+        last = x;
+        break;
+      }
+  return {first, last};
+}
+
+}  // namespace
+
+TEST_F(VxMenuDrawTest, ColumnTextAndAcceleratorPlaces) {
+  VxMenu::SetDrawMode(1);
+  m.AppendMenu(MF_STRING, 10, "Wide\tCtrl+W");
+  m.AppendMenu(MF_STRING, 11, "Wide\tShift+Q\tCtrl+W");
+  m.AppendMenu(MF_STRING, 12, "Wide");
+  for (BOOL xp3D : {TRUE, FALSE}) {
+    VxMenu::SetXP3DImages(xp3D);
+    const int C = xp3D ? 23 : 20;
+    SCOPED_TRACE(C);
+    const QImage img = DrawEntry(m, 0, 0);
+    EXPECT_EQ(PixelAt(img, C - 1, 1), Sys(COLOR_3DFACE));
+    EXPECT_EQ(PixelAt(img, C, 1), Sys(COLOR_WINDOW));
+    // The label starts C + 8 in, the accelerator ends W short of the right edge.
+    const auto [first, last] = InkColumns(img, Sys(COLOR_WINDOW), C);
+    EXPECT_GE(first, C + 8);
+    EXPECT_LE(first, C + 8 + 2);
+    EXPECT_LT(last, 160 - 16);
+    EXPECT_GE(last, 160 - 16 - 3);
+    // With two tabs the text between them is left out.
+    EXPECT_EQ(DrawEntry(m, 1, 0), img);
+    // Without a tab there is no accelerator.
+    EXPECT_LT(InkColumns(DrawEntry(m, 2, 0), Sys(COLOR_WINDOW), C).second, 100);
+  }
+}
