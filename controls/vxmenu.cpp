@@ -267,14 +267,14 @@ BOOL VxMenu::FrameworkModify(UINT id, UINT byFlags, UINT flags, UINT_PTR newId, 
   return TRUE;
 }
 
-BOOL VxMenu::FrameworkRemove(int position, bool destroy) {
+BOOL VxMenu::FrameworkRemove(int position) {
   const QList<QAction*> items = actions();
   if (position < 0 || position >= items.size()) return FALSE;
   QAction* a = items[position];
   removeAction(a);
   a->setProperty(kEntryProperty, QVariant());
+  // Popups of others are only detached.
   if (a->parent() == this) delete a;
-  (void)destroy;  // popups of others are only detached
   return TRUE;
 }
 
@@ -705,7 +705,7 @@ BOOL VxMenu::RemoveOrDelete(UINT position, UINT flags, bool destroy) {
         const int at = static_cast<int>(position);
         RemoveOrDeleteSubMenu(vx, destroy);
         // A deleted popup took its item along.
-        if (at < GetMenuItemCount() && actions()[at] == item) return FrameworkRemove(at, destroy);
+        if (at < GetMenuItemCount() && actions()[at] == item) return FrameworkRemove(at);
         return TRUE;
       }
       std::erase(m_subMenus, sub);
@@ -713,11 +713,8 @@ BOOL VxMenu::RemoveOrDelete(UINT position, UINT flags, bool destroy) {
       if (VxMenuData* own = EntryOf(item)) ForgetEntry(own);
     } else {
       // The item's own entry, else the first with its command.
-      VxMenuData* entry = EntryOf(item);
-      bool listed = false;
-      for (const auto& e : m_entries) listed = listed || e.get() == entry;
-      if (!listed) {
-        entry = nullptr;
+      VxMenuData* entry = ListedEntryOf(item);
+      if (!entry) {
         for (const auto& e : m_entries)
           if (e->commandId == CommandOf(item)) {
             entry = e.get();
@@ -727,17 +724,14 @@ BOOL VxMenu::RemoveOrDelete(UINT position, UINT flags, bool destroy) {
       if (entry) ForgetEntry(entry);
     }
   } else {
-    VxMenuData* own = EntryOf(item);
-    bool listed = false;
-    for (const auto& e : m_entries) listed = listed || e.get() == own;
-    if (listed) {
+    if (VxMenuData* own = ListedEntryOf(item)) {
       ForgetEntry(own);
     } else if (position < static_cast<UINT>(EntryCount()) && m_entries[position]->text.isEmpty() &&
                (m_entries[position]->flags & MF_SEPARATOR)) {
       m_entries.erase(m_entries.begin() + position);
     }
   }
-  return FrameworkRemove(static_cast<int>(position), destroy);
+  return FrameworkRemove(static_cast<int>(position));
 }
 
 BOOL VxMenu::RemoveMenu(UINT position, UINT flags) { return RemoveOrDelete(position, flags, false); }

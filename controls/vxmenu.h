@@ -400,7 +400,7 @@ class VxMenu : public QMenu {
   BOOL FrameworkInsert(int position, UINT flags, UINT_PTR id, VxMenuData* entry);
   BOOL FrameworkModify(UINT id, UINT byFlags, UINT flags, UINT_PTR newId, VxMenuData* entry,
                        const QString& text = QString());
-  BOOL FrameworkRemove(int position, bool destroy);
+  BOOL FrameworkRemove(int position);
   QAction* FindAction(UINT id, UINT flags) const;
   void ForgetEntry(VxMenuData* entry);
   void RemoveOrDeleteSubMenu(VxMenu* sub, bool destroy);
