@@ -17,6 +17,8 @@ constexpr QRgb kBlue = qRgb(0, 0, 200);
 constexpr COLORREF kBlueRef = RGB(0, 0, 200);
 
 constexpr UINT kFace = 1, kTool = 2, kTool24 = 3;
+// A command no test gives an image: the shared list keeps its images for the process.
+constexpr UINT kNoImage = 9001;
 
 int Height(const VxMenu& m, const VxMenuData* e) {
   VxMeasureItem mi{e, 0, 0};
@@ -94,7 +96,7 @@ TEST_F(VxMenuDrawTest, MeasuredSizePerKindAndLook) {
 TEST_F(VxMenuDrawTest, QtLaysOutTheMeasuredItems) {
   VxMenu::SetDrawMode(1);
   m.SetImageSize(24, 24);  // taller than the menu bar
-  m.AppendMenu(MF_STRING, 10, "&Open");
+  m.AppendMenu(MF_STRING, kNoImage, "&Open");
   m.AppendMenu(MF_STRING, 0, QString());
   m.AppendMenu(MF_STRING, 11, "&Close");
   m.popup(QPoint(10, 10));
@@ -123,7 +125,7 @@ TEST_F(VxMenuDrawTest, QtLaysOutTheMeasuredItems) {
 
 TEST_F(VxMenuDrawTest, XPItemStates) {
   VxMenu::SetDrawMode(1);
-  m.AppendMenu(MF_STRING, 10, "&Open");
+  m.AppendMenu(MF_STRING, kNoImage, "&Open");
   const int C = 16 + 7;
   const COLORREF S = Sys(COLOR_HIGHLIGHT), Sf = VxMenu::BlendTowardWhite(S, 0.7);
 
@@ -148,7 +150,7 @@ TEST_F(VxMenuDrawTest, XPItemStates) {
 
 TEST_F(VxMenuDrawTest, XPCheckBoxTickAndBullet) {
   VxMenu::SetDrawMode(1);
-  m.AppendMenu(MF_STRING, 10, "&Bold");
+  m.AppendMenu(MF_STRING, kNoImage, "&Bold");
   const int C = 16 + 7;
   const COLORREF S = Sys(COLOR_HIGHLIGHT);
   for (bool radio : {false, true}) {
@@ -186,7 +188,7 @@ TEST_F(VxMenuDrawTest, SeparatorsInBothLooks) {
 
 TEST_F(VxMenuDrawTest, ClassicHighlightLeavesTheImageFrame) {
   VxMenu::SetDrawMode(0);
-  m.AppendMenu(MF_STRING, 10, "&Open");
+  m.AppendMenu(MF_STRING, kNoImage, "&Open");
   m.AppendMenu(MF_STRING, 11, "&Face", kFace);
   const COLORREF B = Sys(COLOR_3DFACE), hi = Sys(COLOR_HIGHLIGHT);
   QImage img = DrawEntry(m, 0, ODS_SELECTED);
@@ -357,7 +359,7 @@ TEST_F(VxMenuDrawTest, CheckBitmapsStandForTheMark) {
   res.Bitmap(30, Bmp24(Strip(16, 15, {qRgb(0, 150, 0)}, kGrey)));
   res.Bitmap(31, Bmp24(Strip(16, 15, {qRgb(150, 0, 0)}, kGrey)));
   m.SetMaskColour(RGB(192, 192, 192));
-  m.AppendMenu(MF_STRING, 10, "&Bold");
+  m.AppendMenu(MF_STRING, kNoImage, "&Bold");
   m.SetCheckBitmaps(30, 31);
   QImage img = DrawEntry(m, 0, ODS_CHECKED);
   const int dy = (img.height() - 4 - 15) / 2;
@@ -367,7 +369,7 @@ TEST_F(VxMenuDrawTest, CheckBitmapsStandForTheMark) {
   // Ids set but the bitmaps missing: an empty box, no drawn mark.
   VxMenu other;
   other.CreatePopupMenu();
-  other.AppendMenu(MF_STRING, 10, "&Bold");
+  other.AppendMenu(MF_STRING, kNoImage, "&Bold");
   other.SetCheckBitmaps(98, 99);
   img = DrawEntry(other, 0, ODS_CHECKED);
   for (int y = 0; y < img.height(); ++y)
@@ -490,9 +492,10 @@ std::pair<int, int> InkColumns(const QImage& img, COLORREF background, int from)
 
 TEST_F(VxMenuDrawTest, ColumnTextAndAcceleratorPlaces) {
   VxMenu::SetDrawMode(1);
-  m.AppendMenu(MF_STRING, 10, "Wide\tCtrl+W");
-  m.AppendMenu(MF_STRING, 11, "Wide\tShift+Q\tCtrl+W");
-  m.AppendMenu(MF_STRING, 12, "Wide");
+  // Commands of their own: images in the shared list stay for the process.
+  m.AppendMenu(MF_STRING, 9101, "Wide\tCtrl+W");
+  m.AppendMenu(MF_STRING, 9102, "Wide\tShift+Q\tCtrl+W");
+  m.AppendMenu(MF_STRING, 9103, "Wide");
   for (BOOL xp3D : {TRUE, FALSE}) {
     VxMenu::SetXP3DImages(xp3D);
     const int C = xp3D ? 23 : 20;
