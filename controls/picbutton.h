@@ -1,9 +1,9 @@
 #pragma once
 // A push button that paints itself from a table of six colours and can carry
 // icons or bitmaps with a caption, a flat look with a hover and a pressed
-// edge, a tooltip, its own cursor, sounds, a link opened on click and a
-// check-box behaviour (a checkable button). Setters answer with the result
-// codes below.
+// edge, a tooltip, its own cursor, sounds, a link opened on click, a
+// check-box behaviour (a checkable button) and an owner-drawn drop-down
+// menu. Setters answer with the result codes below.
 
 #include <QImage>
 #include <QPixmap>

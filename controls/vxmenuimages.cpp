@@ -29,13 +29,13 @@ int VxImageList::Add(const QImage& bitmap, COLORREF mask) {
   const int count = std::max(1, src.width() / m_size.width());
   const int first = Count();
   for (int k = 0; k < count; ++k) {
-    QImage piece = src.copy(k * m_size.width(), 0, m_size.width(), m_size.height());
-    for (int y = 0; y < piece.height(); ++y) {
-      auto* px = reinterpret_cast<QRgb*>(piece.scanLine(y));
-      for (int x = 0; x < piece.width(); ++x)
+    QImage tile = src.copy(k * m_size.width(), 0, m_size.width(), m_size.height());
+    for (int y = 0; y < tile.height(); ++y) {
+      auto* px = reinterpret_cast<QRgb*>(tile.scanLine(y));
+      for (int x = 0; x < tile.width(); ++x)
         if ((px[x] & 0xFFFFFFu) == key) px[x] = 0;
     }
-    m_images.push_back(piece);
+    m_images.push_back(tile);
   }
   return first;
 }

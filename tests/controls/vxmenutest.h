@@ -1,5 +1,5 @@
 #pragma once
-// Pieces shared by the owner-drawn menu tests: a resource folder the store
+// Helpers shared by the owner-drawn menu tests: a resource folder the store
 // reads from, menu and toolbar blobs in their stored layouts, bitmaps, and a
 // fixture that puts the menus' process-wide settings back.
 
