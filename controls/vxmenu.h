@@ -320,6 +320,9 @@ class VxMenu : public QMenu {
     return InsertOwnerDrawItem(position, text, flags, id, list, index);
   }
   BOOL InsertMenu(UINT position, UINT flags, UINT_PTR id, const QString& text, const QImage& bitmap);
+  BOOL AppendMenu(UINT flags, UINT_PTR id, const char* text, const VxImageList* list, int index) {
+    return AppendMenu(flags, id, FromAnsi(text), list, index);
+  }
   BOOL InsertMenu(UINT position, UINT flags, UINT_PTR id, const char* text, int imageSource = -1) {
     return InsertMenu(position, flags, id, FromAnsi(text), imageSource);
   }
@@ -334,6 +337,26 @@ class VxMenu : public QMenu {
     return ModifyOwnerDrawItem(FromAnsi(text), id, imageSource);
   }
   VxMenu* AppendOwnerDrawPopup(const QString& text);
+  VxMenu* AppendOwnerDrawPopup(const char* text) { return AppendOwnerDrawPopup(FromAnsi(text)); }
+  BOOL AppendOwnerDrawItem(const char* text, UINT flags, UINT_PTR id, int imageSource) {
+    return AppendOwnerDrawItem(FromAnsi(text), flags, id, imageSource);
+  }
+  BOOL AppendOwnerDrawItem(const char* text, UINT flags, UINT_PTR id, const VxImageList* list, int index) {
+    return AppendOwnerDrawItem(FromAnsi(text), flags, id, list, index);
+  }
+  BOOL InsertOwnerDrawItem(UINT position, const char* text, UINT flags, UINT_PTR id, int imageSource) {
+    return InsertOwnerDrawItem(position, FromAnsi(text), flags, id, imageSource);
+  }
+  BOOL InsertOwnerDrawItem(UINT position, const char* text, UINT flags, UINT_PTR id, const VxImageList* list,
+                           int index) {
+    return InsertOwnerDrawItem(position, FromAnsi(text), flags, id, list, index);
+  }
+  BOOL ModifyOwnerDrawItem(const char* text, UINT_PTR id, const VxImageList* list, int index) {
+    return ModifyOwnerDrawItem(FromAnsi(text), id, list, index);
+  }
+  BOOL ModifyOwnerDrawItem(const char* text, const char* optionText, int imageSource) {
+    return ModifyOwnerDrawItem(FromAnsi(text), FromAnsi(optionText), imageSource);
+  }
 
   BOOL RemoveMenu(UINT position, UINT flags);
   BOOL DeleteMenu(UINT position, UINT flags);
@@ -350,7 +373,9 @@ class VxMenu : public QMenu {
   QMenu* GetSubMenu(int position) const;
   QMenu* GetSubMenu(const QString& text) const;
   VxMenu* GetOwnedSubMenu(const QString& text) const;
+  VxMenu* GetOwnedSubMenu(const char* text) const { return GetOwnedSubMenu(FromAnsi(text)); }
   int GetEntryIndexByText(const QString& text) const;
+  int GetEntryIndexByText(const char* text) const { return GetEntryIndexByText(FromAnsi(text)); }
 
   virtual BOOL LoadMenu(UINT id) { return LoadMenu(QString::number(id)); }
   virtual BOOL LoadMenu(const QString& name);
@@ -360,6 +385,7 @@ class VxMenu : public QMenu {
   VxMenu* FindNextCommandOwner(UINT_PTR id, int& position, const std::vector<VxMenu*>& menus,
                                const std::vector<int>& positions);
   VxMenuData* FindEntryByText(const QString& text) const;
+  VxMenuData* FindEntryByText(const char* text) const { return FindEntryByText(FromAnsi(text)); }
   VxMenuData* FindEntryByCommand(UINT_PTR id);
   void ResyncEntries();
   static void ResyncMenu(QMenu* menu);

@@ -252,6 +252,10 @@ TEST_F(VxMenuTest, ItemTextByPositionAndByCommand) {
   EXPECT_FALSE(m.top.GetItemText(999, t, MF_BYCOMMAND));
   EXPECT_FALSE(m.edit->GetItemText(2, t, MF_BYPOSITION));
   EXPECT_FALSE(m.edit->SetItemText(7, "x", MF_BYPOSITION));
+  // The narrow forms take the process's code page.
+  ASSERT_TRUE(m.edit->AppendMenu(MF_STRING, 260, "颜色(&Y)"));
+  EXPECT_EQ(TextAt(*m.edit, 2), QString::fromUtf8("颜色(&Y)"));
+  EXPECT_EQ(m.edit->GetEntryIndexByText("颜色(&Y)"), 2);
 }
 
 TEST_F(VxMenuTest, InsertBeforeCommandGoesIntoItsSubmenu) {
