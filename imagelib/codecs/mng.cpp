@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <unordered_set>
 #include <vector>
 
 #include "imagelib/core/pxfile.h"
@@ -122,12 +123,42 @@ constexpr size_t kLargestBlock = size_t{4} * PXIMAGE_MAX_MEMORY;
 
 Data& DataOf(mng_handle h) { return *static_cast<Data*>(mng_get_userdata(h)); }
 
+// The blocks of the codec whose libmng calls run on this thread. libmng
+// forgets a few blocks on some error paths; they are freed with the handle.
+thread_local std::unordered_set<void*>* t_Blocks = nullptr;
+
 // libmng checks every allocation; a block larger than any picture may be
 // is refused before it is touched.
 mng_ptr MNG_DECL Alloc(mng_size_t size) {
-  return size <= kLargestBlock ? std::calloc(1, size) : nullptr;
+  if (size > kLargestBlock) return nullptr;
+  void* p = std::calloc(1, size);
+  if (p && t_Blocks) {
+    try {
+      t_Blocks->insert(p);
+    } catch (...) {
+      std::free(p);
+      return nullptr;
+    }
+  }
+  return p;
 }
-void MNG_DECL Free(mng_ptr p, mng_size_t) { std::free(p); }
+
+void MNG_DECL Free(mng_ptr p, mng_size_t) {
+  if (t_Blocks) t_Blocks->erase(p);
+  std::free(p);
+}
+
+// Makes a codec's block list the one its libmng calls allocate into.
+class BlockScope {
+ public:
+  explicit BlockScope(std::unordered_set<void*>& blocks) : m_Previous(t_Blocks) { t_Blocks = &blocks; }
+  ~BlockScope() { t_Blocks = m_Previous; }
+  BlockScope(const BlockScope&) = delete;
+  BlockScope& operator=(const BlockScope&) = delete;
+
+ private:
+  std::unordered_set<void*>* m_Previous;
+};
 
 // libmng stops on any error; the codec reads the error from the handle afterwards.
 mng_bool MNG_DECL ErrorProc(mng_handle, mng_int32, mng_int8, mng_chunkid, mng_uint32, mng_int32,
@@ -260,10 +291,13 @@ PxImageMNG::~PxImageMNG() { ReleaseLibrary(); }
 
 void PxImageMNG::ReleaseLibrary() {
   if (m_Handle) {
+    BlockScope scope(m_Blocks);
     mng_handle h = static_cast<mng_handle>(m_Handle);
     mng_cleanup(&h);
     m_Handle = nullptr;
   }
+  for (void* p : m_Blocks) std::free(p);
+  m_Blocks.clear();
   FreeCanvases(m_Data);
   m_Data.reader = nullptr;
   m_Reader.reset();
@@ -358,6 +392,7 @@ bool PxImageMNG::Decode(PxFile* hFile) {
   m_Data.reader = m_Reader.get();
   m_Data.linesAllowed = kDrawingBudget;  // in lines once the row size is known
 
+  BlockScope scope(m_Blocks);
   mng_handle h = mng_initialize(&m_Data, Alloc, Free, MNG_NULL);
   if (!h) {
     SetLastError("could not initialize libmng");
@@ -415,6 +450,7 @@ bool PxImageMNG::Decode(PxFile* hFile) {
 
 bool PxImageMNG::Resume() {
   if (!m_Handle) return false;
+  BlockScope scope(m_Blocks);
   m_Data.refreshed = false;
   const mng_retcode result = mng_display_resume(static_cast<mng_handle>(m_Handle));
   if (result == MNG_NEEDTIMERWAIT && m_Data.refreshed && TakeCanvas()) return true;
@@ -469,6 +505,7 @@ bool PxImageMNG::Encode(PxFile* hFile) {
   m_Data.rowSize = GetRowBytes();
   m_Data.width = width;
   m_Data.height = height;
+  BlockScope scope(m_Blocks);
   mng_handle h = mng_initialize(&m_Data, Alloc, Free, MNG_NULL);
   if (!h) {
     SetLastError("could not initialize libmng");

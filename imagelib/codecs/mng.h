@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <unordered_set>
 
 #include "imagelib/core/pximage.h"
 
@@ -73,4 +74,5 @@ class PxImageMNG : public PxImage {
   void* m_Handle = nullptr;  // mng_handle
   CallbackData m_Data;
   std::unique_ptr<StreamReader> m_Reader;
+  std::unordered_set<void*> m_Blocks;  // what libmng holds of the C heap
 };

@@ -294,6 +294,20 @@ TEST(MngDecode, DamagedStreamsFailWithAText) {
   EXPECT_STRNE(img.GetLastError(), "");
 }
 
+// libmng drops some of its blocks when a JPEG stream breaks off; the leak
+// check at exit sees any that the codec does not free with the handle.
+TEST(MngDecode, CutJngStreamsFailAndFreeEverything) {
+  const std::vector<uint8_t> jng = Convert("-size 24x18 gradient:red-blue", "cut.jng");
+  ASSERT_GT(jng.size(), 100u);
+  for (size_t cut = 16; cut < jng.size(); cut += 5) {
+    SCOPED_TRACE(cut);
+    PxImage img;
+    img.SetLastError("");
+    EXPECT_FALSE(Decode(std::vector<uint8_t>(jng.begin(), jng.begin() + long(cut)), img));
+    EXPECT_STRNE(img.GetLastError(), "");
+  }
+}
+
 // ------------------------------------------------------------------ encoding
 
 PxImage Pattern(DWORD w, DWORD h) {
