@@ -150,6 +150,11 @@ bool PxImageRAW::DecodeWithLibrary(LibRaw& raw, PxFile* hFile) {
 
   PxRawStream stream(hFile);
   if (!stream.valid()) return failWith("PxImageRAW: not a raw image");
+  // LibRaw lets go of the stream before the stream ends.
+  struct Recycle {
+    LibRaw& raw;
+    ~Recycle() { raw.recycle(); }
+  } recycle{raw};
   int code = raw.open_datastream(&stream);
   // A stream too short for LibRaw's first look is no raw file either.
   if (code == LIBRAW_FILE_UNSUPPORTED || code == LIBRAW_IO_ERROR) {
