@@ -103,6 +103,17 @@ struct ProcessedImageRelease {
   void operator()(libraw_processed_image_t* p) const { LibRaw::dcraw_clear_mem(p); }
 };
 
+// LibRaw's text for a failure code; a cancel is told as every decoder tells it.
+void SetLibRawError(PxImage& img, int code) {
+  if (code == LIBRAW_CANCELLED_BY_CALLBACK) {
+    img.SetLastError("Cancelled");
+    return;
+  }
+  char text[256];
+  std::snprintf(text, sizeof text, "PxImageRAW: %s", libraw_strerror(code));
+  img.SetLastError(text);
+}
+
 // Bytes of the 24-bit rows of a width x height picture, in 64 bits.
 uint64_t RowsSize(uint64_t width, uint64_t height) { return ((width * 24 + 31) / 32) * 4 * height; }
 
@@ -128,13 +139,7 @@ bool PxImageRAW::DecodeWithLibrary(LibRaw& raw, PxFile* hFile) {
     return false;
   };
   auto libraryFailure = [this](int code) {
-    if (code == LIBRAW_CANCELLED_BY_CALLBACK) {
-      SetLastError("Cancelled");
-    } else {
-      char text[256];
-      std::snprintf(text, sizeof text, "PxImageRAW: %s", libraw_strerror(code));
-      SetLastError(text);
-    }
+    SetLibRawError(*this, code);
     return false;
   };
 
@@ -190,9 +195,7 @@ bool PxImageRAW::TakeProcessedImage(LibRaw& raw) {
   std::unique_ptr<libraw_processed_image_t, ProcessedImageRelease> out(
       raw.dcraw_make_mem_image(&code));
   if (!out) {
-    char text[256];
-    std::snprintf(text, sizeof text, "PxImageRAW: %s", libraw_strerror(code));
-    SetLastError(text);
+    SetLibRawError(*this, code);
     return false;
   }
   const DWORD width = out->width;
