@@ -23,10 +23,12 @@
 // it is on the canvas. Encoding writes one RGB image inside MHDR ... MEND,
 // its pixel data compressed here with zlib.
 
-// Hands libmng the stream unchanged, except that every LOOP chunk is made
-// to run its section once: repeat counts up to 2^31 (nested, or around
-// nothing at all) would keep libmng busy inside one call for ever. The frame
-// count is then the number of frames the file holds.
+// Hands libmng the stream unchanged, except that nothing repeats: every
+// LOOP chunk runs its section once and a TERM chunk that asks to start over
+// asks to keep the last frame instead. Repeat counts up to 2^31 (nested, or
+// around nothing at all) and a restart after frames that show nothing would
+// keep libmng busy inside one call for ever. The frame count is then the
+// number of frames the file holds.
 class PxImageMNG::StreamReader {
  public:
   explicit StreamReader(PxFile* file) : m_File(file) {}
@@ -65,8 +67,8 @@ class PxImageMNG::StreamReader {
     p[3] = BYTE(v);
   }
 
-  // Reads the signature or the next chunk's header (and a LOOP chunk whole)
-  // into the pending bytes, or sets up a pass-through of the chunk's body.
+  // Reads the signature or the next chunk's header (and a LOOP or TERM chunk
+  // whole) into the pending bytes, or sets up a pass-through of the chunk's body.
   bool NextUnit() {
     m_Pending.clear();
     m_PendingPos = 0;
@@ -79,8 +81,9 @@ class PxImageMNG::StreamReader {
       return got > 0;
     }
     const uint32_t length = Be32(m_Pending.data());
-    const bool loop = std::memcmp(m_Pending.data() + 4, "LOOP", 4) == 0;
-    if (!loop || length < 5 || length > 1024) {
+    const bool loop = std::memcmp(m_Pending.data() + 4, "LOOP", 4) == 0 && length >= 5;
+    const bool term = std::memcmp(m_Pending.data() + 4, "TERM", 4) == 0 && length >= 1;
+    if ((!loop && !term) || length > 1024) {
       m_PassThrough = uint64_t{length} + 4;  // data and CRC
       return true;
     }
@@ -91,11 +94,15 @@ class PxImageMNG::StreamReader {
     BYTE* type = m_Pending.data() + 4;
     BYTE* data = type + 4;
     const bool crcValid = crc32(0, type, 4 + length) == Be32(data + length);
-    PutBe32(data + 1, 1);  // iteration count
-    if (length >= 14) {
-      data[5] = 0;  // deterministic
-      PutBe32(data + 6, 1);
-      PutBe32(data + 10, 1);
+    if (loop) {
+      PutBe32(data + 1, 1);  // iteration count
+      if (length >= 14) {
+        data[5] = 0;  // deterministic
+        PutBe32(data + 6, 1);
+        PutBe32(data + 10, 1);
+      }
+    } else if (data[0] == 3) {
+      data[0] = 0;  // repeat becomes: show the last frame
     }
     // A damaged chunk stays damaged.
     if (crcValid) PutBe32(data + length, static_cast<uint32_t>(crc32(0, type, 4 + length)));

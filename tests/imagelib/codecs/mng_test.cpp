@@ -232,7 +232,8 @@ TEST(MngDecode, DimensionsOnly) {
   EXPECT_STREQ(img.GetLastError(), "before");
 }
 
-// Repeated sections are read once, so no repeat count keeps the decoder busy.
+// Repeated sections are read once and nothing starts over, so no stream
+// keeps the decoder busy.
 TEST(MngDecode, RepeatedSectionsEndAndCountOnce) {
   struct Case {
     const char* name;
@@ -248,6 +249,10 @@ TEST(MngDecode, RepeatedSectionsEndAndCountOnce) {
        ChunkWriter().Mhdr(16, 12).Loop(0, 0x7FFFFFFF).Loop(1, 0x7FFFFFFF).Loop(2, 0x7FFFFFFF).Image(16, 12, 7, 7, 7).Endl(2).Endl(1).Endl(0).Chunk("MEND").bytes,
        1},
       {"large canvas", ChunkWriter().Mhdr(4000, 4000).Loop(0, 0x7FFFFFFF).Image(4000, 20, 9, 9, 9).Endl(0).Chunk("MEND").bytes, 1},
+      // Starting over for ever, after an image that is not shown.
+      {"restart",
+       ChunkWriter().Mhdr(16, 12).Chunk("TERM", {3, 0, 0, 0, 0, 1, 0x7F, 0xFF, 0xFF, 0xFF}).Chunk("DEFI", {0, 1, 1, 1}).Image(16, 12, 5, 5, 5).Chunk("MEND").bytes,
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
