@@ -134,8 +134,8 @@ Data& DataOf(mng_handle h) { return *static_cast<Data*>(mng_get_userdata(h)); }
 // forgets a few blocks on some error paths; they are freed with the handle.
 thread_local std::unordered_set<void*>* t_Blocks = nullptr;
 
-// libmng checks every allocation; a block larger than any picture may be
-// is refused before it is touched.
+// libmng checks every allocation; a block larger than any picture could
+// need is refused before it is touched.
 mng_ptr MNG_DECL Alloc(mng_size_t size) {
   if (size > kLargestBlock) return nullptr;
   void* p = std::calloc(1, size);
