@@ -283,7 +283,9 @@ TEST(MngDecode, DamagedStreamsFailWithAText) {
     SCOPED_TRACE(c.name);
     PxImage img;
     img.SetLastError("");
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(Decode(c.bytes, img));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // libmng's messages go to the text only
     EXPECT_FALSE(img.IsValid());
     if (c.text) {
       EXPECT_STREQ(img.GetLastError(), c.text);
