@@ -220,6 +220,28 @@ TEST(MngDecode, TypeZeroFindsMngFromTheStreamsPosition) {
   EXPECT_EQ(TopDown(img, 0, 0).rgbBlue, 255);
 }
 
+TEST(MngDecode, FromAPathOrAnOpenFile) {
+  testsupport::ScratchDir dir;
+  const std::string path = dir.File("five.mng");
+  testsupport::WriteFileBytes(path, FiveFrames());
+  PxImageMNG byPath;
+  ASSERT_TRUE(byPath.Load(path.c_str())) << byPath.GetLastError();
+  EXPECT_EQ(byPath.GetNumFrames(), 5);
+
+  FILE* fp = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(fp, nullptr);
+  ASSERT_EQ(std::fseek(fp, 0, SEEK_SET), 0);
+  PxImageMNG byFile;
+  byFile.SetFrameNumber(4);
+  EXPECT_TRUE(byFile.Decode(fp)) << byFile.GetLastError();
+  std::fclose(fp);
+  EXPECT_EQ(TopDown(byFile, 0, 0).rgbGreen, 255);
+
+  PxImageMNG missing;
+  EXPECT_FALSE(missing.Load(dir.File("missing.mng").c_str()));
+  EXPECT_FALSE(missing.Decode(static_cast<FILE*>(nullptr)));
+}
+
 TEST(MngDecode, DimensionsOnly) {
   PxImage img;
   img.SetEscape(-1);
