@@ -65,6 +65,36 @@ void BM_Rotate(benchmark::State& state) {
 }
 BENCHMARK(BM_Rotate)->ArgNames({"quarter"})->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
+// A free turn of 12 megapixels with interpolation (rows run in bands).
+void BM_Rotate2(benchmark::State& state) {
+  PxImage& src = Photo();
+  const auto method = PxImage::SampleMethod(state.range(0));
+  for (auto _ : state) {
+    PxImage dst;
+    src.Rotate2(17.0f, &dst, method, PxImage::EdgeBackground, nullptr, true, false);
+    benchmark::DoNotOptimize(dst.GetBits(0));
+  }
+  state.counters["peak_rss_MiB"] = double(benchutil::PeakRssBytes()) / (1 << 20);
+}
+BENCHMARK(BM_Rotate2)
+    ->ArgNames({"method"})
+    ->Arg(PxImage::SampleNearest)
+    ->Arg(PxImage::SampleBilinear)
+    ->Arg(PxImage::SampleBSpline)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_Thumbnail(benchmark::State& state) {
+  PxImage& src = Photo();
+  for (auto _ : state) {
+    PxImage dst;
+    src.Thumbnail(LONG(state.range(0)), LONG(state.range(0)), RGBQUAD{255, 255, 255, 0}, &dst);
+    benchmark::DoNotOptimize(dst.GetBits(0));
+  }
+  state.counters["peak_rss_MiB"] = double(benchutil::PeakRssBytes()) / (1 << 20);
+}
+BENCHMARK(BM_Thumbnail)->ArgNames({"size"})->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

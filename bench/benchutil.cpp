@@ -44,6 +44,15 @@ std::unique_ptr<PxImage> LoadBenchPhoto(LONG width, LONG height) {
   return nullptr;
 }
 
+std::string TestDataFile(const char* relative) {
+  const char* env = std::getenv("CHROMELA_TESTDATA");
+  const std::string path = std::string(env && *env ? env : CHROMELA_TESTDATA_DEFAULT) + "/" + relative;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return std::string();
+  std::fclose(f);
+  return path;
+}
+
 void ResetPeakRss() {
   if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
     std::fputs("5", f);

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include "platform/pxtypes.h"
 
@@ -18,6 +19,10 @@ std::size_t CurrentRssBytes();
 // (bilinear) to a 24-bit width x height picture, 12 megapixels by default.
 // Null when no photo is there or it cannot be read.
 std::unique_ptr<PxImage> LoadBenchPhoto(LONG width = 4240, LONG height = 2832);
+
+// Path of a file in the fetched test data ($CHROMELA_TESTDATA, else the
+// build's testdata folder), relative to that folder; empty when it is not there.
+std::string TestDataFile(const char* relative);
 
 // Starts the peak over at the current size, so that a benchmark reports its own.
 void ResetPeakRss();

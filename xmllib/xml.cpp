@@ -88,23 +88,35 @@ BOOL CXml::CreateInstance() {
 
 BOOL CXml::Open(const char* path) {
   PX_SOFT_ASSERT(path != nullptr);
-  if (!XmlFileExists(path)) return FALSE;
-  if (!CreateInstance()) return FALSE;
+  m_lastError.clear();
+  if (!XmlFileExists(path)) {
+    m_lastError = path ? XmlInputFile(path).Error() : "no file name";
+    return FALSE;
+  }
+  if (!CreateInstance()) {
+    m_lastError = "no document";
+    return FALSE;
+  }
   // Remembered before loading: a file that does not parse is still the path.
   m_filePath = path;
   return XmlGuard([&] { return std::string("CXml::Open( ") + path + " )"; }, FALSE,
                   [&] {
-                    m_doc = Parse([&](xmlParserCtxtPtr ctxt) -> xmlDocPtr {
-                      XmlInputFile file(path);
-                      if (!file.IsOpen()) ThrowXmlError(file.Error());
-                      xmlDocPtr doc = xmlCtxtReadIO(ctxt, XmlInputFile::Read, nullptr, &file,
-                                                    nullptr, nullptr, kParseOptions);
-                      if (!file.Error().empty()) {
-                        xmlFreeDoc(doc);
-                        ThrowXmlError(file.Error());
-                      }
-                      return doc;
-                    });
+                    try {
+                      m_doc = Parse([&](xmlParserCtxtPtr ctxt) -> xmlDocPtr {
+                        XmlInputFile file(path);
+                        if (!file.IsOpen()) ThrowXmlIoError(file.Error());
+                        xmlDocPtr doc = xmlCtxtReadIO(ctxt, XmlInputFile::Read, nullptr, &file,
+                                                      nullptr, nullptr, kParseOptions);
+                        if (!file.Error().empty()) {
+                          xmlFreeDoc(doc);
+                          ThrowXmlIoError(file.Error());
+                        }
+                        return doc;
+                      });
+                    } catch (const std::exception& e) {
+                      m_lastError = e.what();
+                      throw;
+                    }
                     return TRUE;
                   });
 }
@@ -216,15 +228,24 @@ CXmlNodesPtr CXml::SelectNodes(const char* expression) {
 
 BOOL CXml::SaveAs(const char* path, const char* encoding, bool indent, const char* operation) {
   PX_SOFT_ASSERT(m_doc != nullptr);
-  if (!m_doc) return FALSE;
+  m_lastError.clear();
+  if (!m_doc) {
+    m_lastError = "no document";
+    return FALSE;
+  }
   PX_SOFT_ASSERT(path != nullptr || !m_filePath.empty());
   const auto name = [&] { return std::string(operation) + "( " + XmlTraceText(path) + " )"; };
   return XmlGuard(name, FALSE, [&] {
-    const std::string target = path ? path : m_filePath;
-    if (target.empty()) ThrowXmlError("no file name");
-    const std::string bytes = m_doc->Serialize(encoding, indent);
-    std::string error;
-    if (!XmlWriteFileReplacing(target, bytes.data(), bytes.size(), error)) ThrowXmlError(error);
+    try {
+      const std::string target = path ? path : m_filePath;
+      if (target.empty()) ThrowXmlError("no file name");
+      const std::string bytes = m_doc->Serialize(encoding, indent);
+      std::string error;
+      if (!XmlWriteFileReplacing(target, bytes.data(), bytes.size(), error)) ThrowXmlIoError(error);
+    } catch (const std::exception& e) {
+      m_lastError = e.what();
+      throw;
+    }
     if (path) m_filePath = path;
     return TRUE;
   });

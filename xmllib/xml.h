@@ -36,6 +36,9 @@ class CXml {
 
   // The path of the last open or successful named save.
   std::string GetFilePath() const;
+  // Why the last open or save failed, with the system's reason for a file
+  // that could not be read or written; empty after one that succeeded.
+  const std::string& GetLastError() const { return m_lastError; }
 
   // A new element of the document, placed nowhere in it yet.
   CXmlNodePtr CreateNode(const char* name, const char* prefix = "", const char* namespaceName = "");
@@ -62,4 +65,5 @@ class CXml {
   std::shared_ptr<XmlDocHolder> m_doc;
   std::string m_filePath;
   std::map<std::string, std::string> m_namespaces;
+  std::string m_lastError;
 };

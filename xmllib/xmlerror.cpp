@@ -10,6 +10,8 @@
 
 void ThrowXmlError(std::string message) { throw XmlError(std::move(message)); }
 
+void ThrowXmlIoError(std::string message) { throw XmlIoError(std::move(message)); }
+
 void XmlLibraryInit() {
   static std::once_flag once;
   std::call_once(once, [] {

@@ -25,7 +25,15 @@ class XmlError : public std::exception {
   std::string m_message;
 };
 
+// A file that cannot be read or written: an ordinary failure of the
+// system, traced but never asserted.
+class XmlIoError : public XmlError {
+ public:
+  using XmlError::XmlError;
+};
+
 [[noreturn]] void ThrowXmlError(std::string message);
+[[noreturn]] void ThrowXmlIoError(std::string message);
 
 // libxml2 set up once per process: parser globals and the "GB2312" alias,
 // so such documents decode and encode as GBK, the superset they are in use.
@@ -66,8 +74,9 @@ class XmlErrorCapture {
 };
 
 // Runs body(); an XmlError or any other exception becomes the trace line
-// "<operation> failed:<reason>", a soft assertion and the failure value.
-// operation is a text or a function that makes it (called on failure only).
+// "<operation> failed:<reason>", a soft assertion (not for an XmlIoError)
+// and the failure value. operation is a text or a function that makes it
+// (called on failure only).
 template <typename Operation, typename R, typename Body>
 R XmlGuard(Operation&& operation, R failure, Body&& body) {
   try {
@@ -80,7 +89,7 @@ R XmlGuard(Operation&& operation, R failure, Body&& body) {
         PxTrace("%s failed:%s\n", operation, e.what());
     } catch (...) {
     }
-    PxSoftAssertFailed("XML operation failed", __FILE__, __LINE__);
+    if (!dynamic_cast<const XmlIoError*>(&e)) PxSoftAssertFailed("XML operation failed", __FILE__, __LINE__);
     return failure;
   }
 }

@@ -69,6 +69,41 @@ int CreateTemporaryBeside(const std::string& path, std::string& tempPath) {
   return -1;
 }
 
+// Writes the producer's pieces straight into an existing node (a device or
+// a pipe), which has no later bytes to put back.
+bool WriteInto(
+    const std::string& path,
+    const std::function<bool(const XmlPieceWriter& write, const XmlPieceRewriter& rewrite)>& produce,
+    std::string& error) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    error = ErrnoText("cannot open the file", errno);
+    return false;
+  }
+  int err = 0;
+  const XmlPieceWriter write = [fd, &err](const void* piece, size_t n) {
+    if (err) return false;
+    if (WriteAll(fd, static_cast<const char*>(piece), n)) return true;
+    err = errno ? errno : EIO;
+    return false;
+  };
+  const XmlPieceRewriter rewrite = [&err](size_t, const void*, size_t) {
+    if (!err) err = ESPIPE;
+    return false;
+  };
+  const bool produced = produce(write, rewrite);
+  bool ok = produced && err == 0;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok && (err || produced)) error = ErrnoText("cannot write the file", err ? err : EIO);
+  return ok;
+}
+
 }  // namespace
 
 bool XmlFileExists(const char* path) {
@@ -105,6 +140,15 @@ int XmlInputFile::Read(void* ctx, char* buffer, int len) {
 
 bool XmlWriteFileReplacing(const std::string& path, const void* data, size_t size,
                            std::string& error) {
+  return XmlWriteFileReplacing(
+      path, [&](const XmlPieceWriter& write, const XmlPieceRewriter&) { return write(data, size); },
+      error);
+}
+
+bool XmlWriteFileReplacing(
+    const std::string& path,
+    const std::function<bool(const XmlPieceWriter& write, const XmlPieceRewriter& rewrite)>& produce,
+    std::string& error) {
   if (path.empty()) {
     error = "no file name";
     return false;
@@ -115,14 +159,40 @@ bool XmlWriteFileReplacing(const std::string& path, const void* data, size_t siz
     error = ErrnoText("cannot replace", EISDIR);
     return false;
   }
+  // A device or a pipe is written into as it is: a file renamed over it
+  // would replace the node itself.
+  if (targetExists && !S_ISREG(target.st_mode)) return WriteInto(path, produce, error);
   std::string tempPath;
   const int fd = CreateTemporaryBeside(path, tempPath);
   if (fd < 0) {
     error = ErrnoText("cannot create a temporary file", errno);
     return false;
   }
-  bool ok = WriteAll(fd, static_cast<const char*>(data), size);
-  int err = ok ? 0 : errno;
+  int err = 0;
+  const XmlPieceWriter write = [fd, &err](const void* piece, size_t n) {
+    if (err) return false;
+    if (WriteAll(fd, static_cast<const char*>(piece), n)) return true;
+    err = errno ? errno : EIO;
+    return false;
+  };
+  const XmlPieceRewriter rewrite = [fd, &err](size_t offset, const void* piece, size_t n) {
+    if (err) return false;
+    const char* p = static_cast<const char*>(piece);
+    while (n > 0) {
+      const ssize_t done = ::pwrite(fd, p, n, static_cast<off_t>(offset));
+      if (done < 0 && errno == EINTR) continue;
+      if (done <= 0) {
+        err = done < 0 && errno ? errno : EIO;
+        return false;
+      }
+      p += done;
+      offset += static_cast<size_t>(done);
+      n -= static_cast<size_t>(done);
+    }
+    return true;
+  };
+  const bool produced = produce(write, rewrite);
+  bool ok = produced && err == 0;
   // An existing file keeps its permissions.
   if (ok && targetExists && ::fchmod(fd, target.st_mode & 07777) != 0) {
     ok = false;
@@ -142,7 +212,8 @@ bool XmlWriteFileReplacing(const std::string& path, const void* data, size_t siz
   }
   if (!ok) {
     ::unlink(tempPath.c_str());
-    error = ErrnoText("cannot write the file", err);
+    // A producer that gave up for a reason of its own has said why.
+    if (err || produced) error = ErrnoText("cannot write the file", err ? err : EIO);
   }
   return ok;
 }

@@ -1,8 +1,47 @@
 #include "chromela/doc/archive.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
-void CArchiveWriter::WriteByte(BYTE value) { m_data.push_back(value); }
+CArchiveWriter::CArchiveWriter(Sink sink, Rewriter rewrite, size_t pieceSize)
+    : m_sink(std::move(sink)), m_rewrite(std::move(rewrite)), m_pieceSize(pieceSize > 0 ? pieceSize : 1) {
+  m_data.reserve(m_pieceSize);
+}
+
+void CArchiveWriter::Deliver(const void* data, size_t size) {
+  if (!m_failed && size > 0 && !m_sink(data, size)) m_failed = true;
+  m_delivered += size;
+}
+
+size_t CArchiveWriter::ReserveDword() {
+  const size_t at = Position();
+  WriteDword(0);
+  return at;
+}
+
+void CArchiveWriter::PatchDword(size_t at, DWORD value) {
+  const BYTE bytes[4] = {BYTE(value), BYTE(value >> 8), BYTE(value >> 16), BYTE(value >> 24)};
+  if (m_failed || at + sizeof bytes > Position()) return;
+  // What was handed on already is rewritten in place; the rest is still here.
+  size_t i = 0;
+  if (at < m_delivered) {
+    const size_t n = std::min(sizeof bytes, m_delivered - at);
+    if (!m_rewrite || !m_rewrite(at, bytes, n)) m_failed = true;
+    i = n;
+  }
+  for (; i < sizeof bytes; ++i) m_data[at + i - m_delivered] = bytes[i];
+}
+
+bool CArchiveWriter::Flush() {
+  if (m_sink) {
+    Deliver(m_data.data(), m_data.size());
+    m_data.clear();
+  }
+  return !m_failed;
+}
+
+void CArchiveWriter::WriteByte(BYTE value) { WriteBytes(&value, 1); }
 
 void CArchiveWriter::WriteWord(WORD value) {
   const BYTE bytes[2] = {BYTE(value), BYTE(value >> 8)};
@@ -17,6 +56,17 @@ void CArchiveWriter::WriteDword(DWORD value) {
 void CArchiveWriter::WriteBytes(const void* data, size_t size) {
   if (size == 0) return;
   const BYTE* p = static_cast<const BYTE*>(data);
+  if (m_sink) {
+    if (m_failed) return;
+    if (m_data.size() + size > m_pieceSize) {
+      Deliver(m_data.data(), m_data.size());
+      m_data.clear();
+    }
+    if (size >= m_pieceSize) {
+      Deliver(p, size);
+      return;
+    }
+  }
   m_data.insert(m_data.end(), p, p + size);
 }
 

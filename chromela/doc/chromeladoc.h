@@ -206,8 +206,9 @@ class CChromelaDoc {
   // The outline sheet as an SVG document: one path per outline segment, one
   // text per region number and hand label, in source-picture pixels with
   // the rows flipped. Reads the regions, hand labels and settings without
-  // locks: never while a worker runs.
-  ExportResult WriteSvg(const std::string& path);
+  // locks: never while a worker runs. When it fails, why goes to `error`
+  // when given.
+  ExportResult WriteSvg(const std::string& path, std::string* error = nullptr);
   // Path data of one outline segment ("M x y " and then "Q"/"L" pieces) for
   // a sheet of the given height; the segment is emptied.
   std::string BuildSvgPath(PxEdgeChain& segment, int height);
@@ -215,8 +216,10 @@ class CChromelaDoc {
   // The colour-usage report: the template filled with one table row per
   // palette colour the regions use (number, swatch, colour code, share),
   // saved to path. Failed for a picture without used colours, a template
-  // that cannot be read, or a failed save. Never while a worker runs.
-  ExportResult ExportColourReport(const std::string& templatePath, const std::string& path);
+  // that cannot be read, or a failed save, with why in `error` when given.
+  // Never while a worker runs.
+  ExportResult ExportColourReport(const std::string& templatePath, const std::string& path,
+                                  std::string* error = nullptr);
 
   // Project files (*.Cro). False with a text in `error`; the file, or the
   // document, is then as it was. SaveProject refuses while an operation

@@ -5,6 +5,8 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <string>
+#include <utility>
 
 #include "chromela/doc/chromeladoc.h"
 #include "xmllib/xml.h"
@@ -41,10 +43,15 @@ std::string ColourShareText(int64_t count, int64_t total) {
   return std::string(text, end.ptr + 1);
 }
 
-ExportResult CChromelaDoc::ExportColourReport(const std::string& templatePath, const std::string& path) {
+ExportResult CChromelaDoc::ExportColourReport(const std::string& templatePath, const std::string& path,
+                                              std::string* error) {
+  const auto failed = [error](std::string why) {
+    if (error) *error = std::move(why);
+    return ExportResult::Failed;
+  };
   PxImage* source = m_pSourceImage.get();
   if (!source || !source->IsValid()) return ExportResult::NothingToExport;
-  if (m_EffectImage.GetPaletteUsedClrCount() == 0) return ExportResult::Failed;
+  if (m_EffectImage.GetPaletteUsedClrCount() == 0) return failed("the effect picture has no palette colours in use");
 
   // Every index the nearest-colour search can give has its entry, so a
   // colour past the used count still gets its own row.
@@ -61,7 +68,8 @@ ExportResult CChromelaDoc::ExportColourReport(const std::string& templatePath, c
   }
 
   CXml xml;
-  if (!xml.Open(templatePath.c_str())) return ExportResult::Failed;
+  if (!xml.Open(templatePath.c_str()))
+    return failed("the template " + templatePath + " cannot be read: " + xml.GetLastError());
   CXmlNode root(xml.GetRoot());
   CXmlNode body(root.GetChild("body", TRUE));
   CXmlNodes sections(body.GetChildren());
@@ -80,5 +88,6 @@ ExportResult CChromelaDoc::ExportColourReport(const std::string& templatePath, c
       AppendCell(row).div.SetValue(ColourShareText(use.pixels, total).c_str());
     }
   }
-  return xml.Save(path.c_str()) ? ExportResult::Written : ExportResult::Failed;
+  if (xml.Save(path.c_str())) return ExportResult::Written;
+  return failed(xml.GetLastError());
 }

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -37,28 +39,67 @@ constexpr LONG kNoSheet = 1;
 
 // ----------------------------------------------------------------- writing
 
+// The encoders' output stream over the archive: every write goes straight on.
+class ArchiveBlockFile : public PxFile {
+ public:
+  explicit ArchiveBlockFile(CArchiveWriter& ar) : m_ar(ar) {}
+  uint64_t Written() const { return m_written; }
+
+  unsigned int Write(const void* buffer, unsigned int size, unsigned int count) override {
+    const size_t bytes = size_t(size) * count;
+    m_ar.WriteBytes(buffer, bytes);
+    m_written += bytes;
+    return count;
+  }
+  long Tell() override { return static_cast<long>(m_written); }
+  long Size() override { return static_cast<long>(m_written); }
+  // Only forward, as the stream goes.
+  bool Seek(long offset, int origin) override {
+    return (origin == SEEK_CUR && offset == 0) || (origin != SEEK_CUR && uint64_t(offset) == m_written);
+  }
+  bool Close() override { return true; }
+  bool Flush() override { return true; }
+  bool Eof() override { return false; }
+  long Error() override { return 0; }
+  unsigned int Read(void*, unsigned int, unsigned int) override { return 0; }
+  long GetC() override { return EOF; }
+  char* GetS(char*, int) override { return nullptr; }
+  long Scanf(const char*, void*) override { return EOF; }
+
+ private:
+  CArchiveWriter& m_ar;
+  uint64_t m_written = 0;
+};
+
+// The picture's BMP file goes straight into the stream; its length, known
+// once the encoder is done, is put in front of it.
 bool WritePictureBlock(PxImage& picture, CArchiveWriter& ar, const char* what,
                        std::string& error) {
-  PxMemFile file;
-  if (!file.Open() || !picture.EncodeAsSaved(&file, PX_TYPE_BMP)) {
+  const size_t lengthAt = ar.ReserveDword();
+  ArchiveBlockFile file(ar);
+  if (!picture.EncodeAsSaved(&file, PX_TYPE_BMP)) {
     error = std::string("the ") + what + " cannot be encoded: " + picture.GetLastError();
     return false;
   }
-  const long size = file.Size();
-  if (size <= 0 || size > INT32_MAX) {
+  if (file.Written() == 0 || file.Written() > INT32_MAX) {
     error = std::string("the ") + what + " is too large";
     return false;
   }
-  ar.WriteLong(static_cast<LONG>(size));
-  ar.WriteBytes(file.GetBuffer(false), static_cast<size_t>(size));
+  ar.PatchDword(lengthAt, static_cast<DWORD>(file.Written()));
   return true;
 }
 
 void WritePoints(const std::vector<POINT>& points, CArchiveWriter& ar) {
   ar.WriteLong(static_cast<LONG>(points.size()));
-  for (const POINT& p : points) {
-    ar.WriteLong(p.x);
-    ar.WriteLong(p.y);
+  // On a little-endian machine a point in memory is the point in the file.
+  if constexpr (std::endian::native == std::endian::little && sizeof(POINT) == kPointBytes &&
+                offsetof(POINT, y) == 4) {
+    ar.WriteBytes(points.data(), points.size() * kPointBytes);
+  } else {
+    for (const POINT& p : points) {
+      ar.WriteLong(p.x);
+      ar.WriteLong(p.y);
+    }
   }
 }
 
@@ -96,6 +137,35 @@ class BlockFile : public PxMemFile {
  private:
   bool m_bShortRead = false;
 };
+
+DWORD BlockLe32(std::span<const BYTE> b, size_t at) {
+  return DWORD(b[at]) | DWORD(b[at + 1]) << 8 | DWORD(b[at + 2]) << 16 | DWORD(b[at + 3]) << 24;
+}
+
+// Whether a picture block is laid out as the writer lays it out: one plain
+// BMP file filling the block, a 40-byte header, the colour table it counts,
+// then uncompressed rows of its size up to the block's end. A block whose
+// header sizes disagree with its length would decode into a picture that
+// leaves most of the block unread (a changed depth, width or height).
+bool BlockLayoutMatches(std::span<const BYTE> block) {
+  constexpr size_t kHeaders = 14 + 40;
+  if (block.size() < kHeaders || block[0] != 'B' || block[1] != 'M') return false;
+  const uint64_t fileSize = BlockLe32(block, 2);
+  const uint64_t offBits = BlockLe32(block, 10);
+  const DWORD infoSize = BlockLe32(block, 14);
+  const uint64_t width = BlockLe32(block, 18);
+  const int64_t height = static_cast<int32_t>(BlockLe32(block, 22));
+  const unsigned bitCount = unsigned(block[28]) | unsigned(block[29]) << 8;
+  const DWORD compression = BlockLe32(block, 30);
+  const uint64_t colours = BlockLe32(block, 46);
+  if (fileSize != block.size() || infoSize != 40 || compression != BI_RGB) return false;
+  if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24 && bitCount != 32) return false;
+  if (width > INT32_MAX || colours > 256 || (bitCount > 8 && colours != 0)) return false;
+  const uint64_t rows = static_cast<uint64_t>(height < 0 ? -height : height);
+  const uint64_t rowBytes = (bitCount * width + 31) / 32 * 4;
+  return offBits == kHeaders + 4 * colours &&
+         offBits + static_cast<unsigned __int128>(rowBytes) * rows == block.size();
+}
 
 class ProjectReader {
  public:
@@ -142,6 +212,8 @@ class ProjectReader {
     std::span<const BYTE> block;
     if (size <= 0 || !m_ar.ReadBlock(size_t(size), block))
       return Fail(std::string("the ") + what + " block has a bad size");
+    if (!BlockLayoutMatches(block))
+      return Fail(std::string("the ") + what + " does not fill its block as a picture file should");
     BlockFile file(block);
     if (!picture.Decode(&file, PX_TYPE_BMP))
       return Fail(std::string("the ") + what + " cannot be read: " + picture.GetLastError());
@@ -401,11 +473,23 @@ bool CChromelaDoc::SaveProject(const std::string& path, std::string& error) {
   }
   ProjectSettings settings;
   ForEachSettingPlace(*this, settings, [](auto& place, auto& value) { value = place; });
-  CArchiveWriter ar;
-  if (!WriteProject(*m_pSourceImage, m_EffectImage, m_SheetImage.IsValid() ? &m_SheetImage : nullptr,
-                    settings, ar, error))
+  // Streamed into the file as it is made: a kit is tens of megabytes.
+  PxImage* const sheet = m_SheetImage.IsValid() ? &m_SheetImage : nullptr;
+  const auto produce = [&](const XmlPieceWriter& write, const XmlPieceRewriter& rewrite) {
+    try {
+      CArchiveWriter ar(write, rewrite);
+      return WriteProject(*m_pSourceImage, m_EffectImage, sheet, settings, ar, error) && ar.Flush();
+    } catch (const std::bad_alloc&) {
+      error = "not enough memory to write the project";
+      return false;
+    }
+  };
+  try {
+    if (!XmlWriteFileReplacing(path, produce, error)) return false;
+  } catch (const std::bad_alloc&) {
+    error = "not enough memory to write the project";
     return false;
-  if (!XmlWriteFileReplacing(path, ar.Data().data(), ar.Data().size(), error)) return false;
+  }
   m_strProjectPath = path;
   return true;
 }

@@ -89,7 +89,7 @@ std::string CChromelaDoc::BuildSvgPath(PxEdgeChain& segment, int height) {
   return data;
 }
 
-ExportResult CChromelaDoc::WriteSvg(const std::string& path) {
+ExportResult CChromelaDoc::WriteSvg(const std::string& path, std::string* error) {
   PxImage* source = m_pSourceImage.get();
   if (!source || !source->IsValid()) return ExportResult::NothingToExport;
   const int width = int(source->GetWidth());
@@ -146,5 +146,7 @@ ExportResult CChromelaDoc::WriteSvg(const std::string& path) {
     for (const AppendIndex& label : m_AppendIndexes)
       AppendText(svg, PlaceSvgHandLabel(label, width, height), int64_t(label.paletteIndex) + 1, fill);
   }
-  return xml.Save(path.c_str()) ? ExportResult::Written : ExportResult::Failed;
+  if (xml.Save(path.c_str())) return ExportResult::Written;
+  if (error) *error = xml.GetLastError();
+  return ExportResult::Failed;
 }

@@ -14,6 +14,7 @@
 #include "chromela/ui/chromelaview.h"
 #include "chromela/ui/commandids.h"
 #include "chromela/ui/mainframe.h"
+#include "chromela/ui/metafileplayback.h"
 #include "chromela/ui/sheetpainter.h"
 #include "chromela/ui/statusbar.h"
 #include "chromela/ui/uiservices.h"
@@ -58,6 +59,8 @@ bool CChromelaApp::InitInstance(const QStringList& arguments) {
 
   // The document draws its outline sheet through Qt.
   SetSheetRasteriser(&QtSheetRasteriser::Instance());
+  // Imported metafiles are drawn through the Debian metafile libraries.
+  SetMetafilePlayer(&LibraryMetafilePlayer::Instance());
   m_pDocument = std::make_unique<CChromelaDoc>();
   m_docCommands.RegisterCommands();
   m_pMainFrame = std::make_unique<CMainFrame>(*this);

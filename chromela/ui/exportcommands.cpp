@@ -17,8 +17,10 @@ namespace {
 
 constexpr int kSvgImageType = 20;
 
-void ReportExport(ExportResult result) {
-  if (result == ExportResult::Failed) AfxMessageBox(QStringLiteral("输出错误!"));
+// A failed export names the file and why.
+void ReportExport(ExportResult result, const QString& path, const std::string& why) {
+  if (result == ExportResult::Failed)
+    AfxMessageBox(QString::fromStdString(ExportFailureMessage(path.toStdString(), why)));
 }
 
 std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
@@ -33,13 +35,15 @@ void CDocCommands::OnExportDrawing() {
   int type = -1;
   if (!ShowImageFileDialog(path, 0, OFN_OVERWRITEPROMPT, false, &type)) return;
   CChromelaDoc* doc = Document();
+  std::string why;
   if (type == kSvgImageType) {
-    ReportExport(doc->WriteSvg(LocalPath(path)));
+    ReportExport(doc->WriteSvg(LocalPath(path), &why), path, why);
     return;
   }
   const PxImage* source = doc->GetSourceImage();
   if (!source || !source->IsValid()) return;
-  if (!doc->ExportSheetImage(LocalPath(path), DWORD(type), false)) ReportExport(ExportResult::Failed);
+  if (!doc->ExportSheetImage(LocalPath(path), DWORD(type), false, &why))
+    ReportExport(ExportResult::Failed, path, why);
 }
 
 QString CDocCommands::ColourReportTemplate(const QString& programDir, const QString& dataDir) {
@@ -59,5 +63,7 @@ void CDocCommands::OnExportColourReport() {
   if (!chosen) return;
   const QString templatePath =
       ColourReportTemplate(QCoreApplication::applicationDirPath(), QStringLiteral(CHROMELA_DATA_DIR));
-  ReportExport(Document()->ExportColourReport(LocalPath(templatePath), LocalPath(chosen->path)));
+  std::string why;
+  ReportExport(Document()->ExportColourReport(LocalPath(templatePath), LocalPath(chosen->path), &why),
+               chosen->path, why);
 }

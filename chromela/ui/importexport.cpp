@@ -1,8 +1,12 @@
 #include "chromela/ui/importexport.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QString>
+#include <QWindow>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "chromela/doc/chromeladoc.h"
 #include "chromela/doc/formattable.h"
@@ -16,6 +20,22 @@
 #include "chromela/ui/uiservices.h"
 
 namespace {
+
+// The photo is read on this thread: first the window shows itself (at
+// start-up, with a file named on the command line) and puts back on screen
+// what the file dialog covered, instead of staying black for as long as the
+// read takes. Input waits until the import is done.
+void ShowWindowBeforeReading(CMainFrame* frame) {
+  if (!frame || !frame->isVisible()) return;
+  const QWindow* window = frame->windowHandle();
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  while (window && !window->isExposed() && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+  frame->repaint();
+}
 
 bool ImportImage(CChromelaApp& app) {
   QString path;
@@ -56,8 +76,9 @@ void OnExportEffectImage(CChromelaApp& app) {
     return;
   }
   // A picture a format cannot take fails in its encoder and leaves no file.
-  if (!app.GetDocument()->GetEffectImage().Save(QFile::encodeName(path).constData(), DWORD(type)))
-    AfxMessageBox(QStringLiteral("输出错误!"));
+  PxImage& effect = app.GetDocument()->GetEffectImage();
+  if (!effect.Save(QFile::encodeName(path).constData(), DWORD(type)))
+    AfxMessageBox(QString::fromStdString(ExportFailureMessage(path.toStdString(), effect.GetLastError())));
 }
 
 }  // namespace
@@ -71,6 +92,7 @@ void RegisterImportExportCommands(CommandTarget& target, CChromelaApp& app) {
 
 bool ImportImageFile(CChromelaApp& app, const QString& path) {
   CChromelaDoc& doc = *app.GetDocument();
+  ShowWindowBeforeReading(app.MainFrame());
   std::string error;
   if (!doc.ImportImageFile(QFile::encodeName(path).toStdString(), error)) {
     if (!error.empty()) AfxMessageBox(QString::fromStdString(error));

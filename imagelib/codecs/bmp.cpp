@@ -1,9 +1,11 @@
 #include "imagelib/codecs/bmp.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "imagelib/core/pxfile.h"
@@ -164,7 +166,41 @@ void DecodeRle(PxFile* f, PxImage& img, bool rle4) {
   }
 }
 
+// Bytes of pixel data the decoder reads for uncompressed rows (0 when it
+// reads none: run-length data, whose size says nothing of the picture's,
+// and depths without pixels). Wide enough for any header.
+unsigned __int128 StoredPixelBytes(const BITMAPINFOHEADER& h, uint64_t width, uint64_t height) {
+  using Wide = unsigned __int128;
+  const bool plain = h.biCompression == BI_RGB || h.biCompression == BI_BITFIELDS;
+  switch (h.biBitCount) {
+    case 32: return plain ? Wide{4} * width * height : 0;
+    case 16: return Wide{height} * ((width + 1) / 2) * 4;
+    case 24:
+    case 1:
+    case 4:
+    case 8: return h.biCompression == BI_RGB ? Wide{FileRowBytes(h.biBitCount, width)} * height : 0;
+    default: return 0;
+  }
+}
+
 }  // namespace
+
+bool PxImageBMP::PixelDataFits(PxFile* hFile, const BITMAPINFOHEADER& bih, int64_t dataPos) {
+  const long size = hFile->Size();
+  if (size < 0) return true;  // a stream of unknown length is not judged
+  const uint64_t width = static_cast<DWORD>(bih.biWidth);
+  const uint64_t height = bih.biHeight < 0 ? -static_cast<int64_t>(bih.biHeight) : bih.biHeight;
+  // A picture beyond the memory limit is refused by Create before it
+  // allocates anything, with its own text.
+  const DWORD depth = bih.biBitCount <= 1 ? 1 : bih.biBitCount <= 4 ? 4 : bih.biBitCount <= 8 ? 8 : 24;
+  if (static_cast<unsigned __int128>(FileRowBytes(depth, width)) * height > PXIMAGE_MAX_MEMORY) return true;
+  const unsigned __int128 needed = StoredPixelBytes(bih, width, height);
+  if (needed == 0) return true;
+  const uint64_t held = dataPos >= 0 && dataPos < size ? static_cast<uint64_t>(size - dataPos) : 0;
+  // A file cut inside its last row still decodes, with that row's rest zero.
+  const unsigned __int128 lastRow = needed / height;
+  return held + lastRow >= needed;
+}
 
 bool PxImageBMP::ReadInfoHeader(PxFile* hFile, BITMAPINFOHEADER* pbmiHeader) {
   if (!hFile || !pbmiHeader) return false;
@@ -253,13 +289,6 @@ bool PxImageBMP::Decode(PxFile* hFile) {
     return true;
   }
 
-  // Create clears the pixels, which short data leaves as they are.
-  if (!Create(width, height, bitCount, PX_TYPE_BMP)) return false;  // Create's text stays
-  SetXDPI(DpiFromPelsPerMeter(bih.biXPelsPerMeter));
-  SetYDPI(DpiFromPelsPerMeter(bih.biYPelsPerMeter));
-
-  if (GetEscape()) return fail("Cancelled");
-
   // The colour table follows the whole header, the masks of a 40-byte header
   // follow it too, and a bare bitmap's pixels follow the table.
   const int64_t headerEnd = headerStart + static_cast<int64_t>(bih.biSize) +
@@ -267,6 +296,17 @@ bool PxImageBMP::Decode(PxFile* hFile) {
   const int64_t entrySize = core ? 3 : 4;
   const int64_t dataPos = offBits ? start + static_cast<int64_t>(offBits)
                                   : headerEnd + entrySize * static_cast<int64_t>(bih.biClrUsed);
+
+  if (GetEscape()) return fail("Cancelled");
+  // Checked before the picture is made, so that a few bytes cannot claim a
+  // picture of the memory limit's size.
+  if (!PixelDataFits(hFile, bih, dataPos)) return fail("BMP: the file is too short for its pixel data");
+  // Create clears the pixels, which short data leaves as they are.
+  if (!Create(width, height, bitCount, PX_TYPE_BMP)) return false;  // Create's text stays
+  SetXDPI(DpiFromPelsPerMeter(bih.biXPelsPerMeter));
+  SetYDPI(DpiFromPelsPerMeter(bih.biYPelsPerMeter));
+
+  if (GetEscape()) return fail("Cancelled");
 
   RGBQUAD* pal = GetPalette();
   if (pal) {
@@ -311,14 +351,26 @@ bool PxImageBMP::Decode(PxFile* hFile) {
       const size_t n = static_cast<size_t>(width) * height * 4;
       std::unique_ptr<BYTE, decltype(&std::free)> buf(static_cast<BYTE*>(std::calloc(n, 1)), &std::free);
       if (!buf) return fail("can't allocate memory");
+      // Headers of 56 bytes and more carry an alpha mask after the colour masks.
+      DWORD alphaMask = compression == BI_RGB ? 0xFF000000u : 0;
+      if (compression == BI_BITFIELDS && (bih.biSize == 56 || bih.biSize == 108 || bih.biSize == 124)) {
+        BYTE m[4];
+        if (hFile->Seek(static_cast<long>(headerStart + kInfoHeaderSize + 12), SEEK_SET) &&
+            hFile->Read(m, 1, 4) == 4) {
+          alphaMask = Le32(m);
+        }
+      }
       if (seekData()) hFile->Read(buf.get(), 1, static_cast<unsigned>(n));
-      if (compression == BI_RGB && AlphaCreate()) {
+      if (alphaMask && AlphaCreate()) {
         // Rows of the plane and of the buffer are both width pixels long.
         BYTE* alpha = AlphaGetPointer(0, 0);
         const size_t pixels = static_cast<size_t>(width) * height;
+        const int shift = __builtin_ctz(alphaMask);
+        const DWORD top = alphaMask >> shift;  // the mask's bits, from bit 0
         bool any = false;
         for (size_t i = 0; i < pixels; ++i) {
-          alpha[i] = buf.get()[4 * i + 3];
+          const DWORD v = (Le32(buf.get() + 4 * i) & alphaMask) >> shift;
+          alpha[i] = static_cast<BYTE>(top == 0xFF ? v : (uint64_t{v} * 255 + top / 2) / top);
           any = any || alpha[i];
         }
         // Files that leave the fourth byte 0 everywhere mean opaque.
@@ -365,8 +417,12 @@ bool PxImageBMP::Decode(PxFile* hFile) {
 
 bool PxImageBMP::Encode(PxFile* hFile) {
   if (EncodeArgsInvalid(hFile)) return false;
-  auto fail = [this]() {
-    SetLastError("Error writing BMP file");
+  // The text names the step, and the system's reason when the stream had one.
+  auto fail = [this](const std::string& step) {
+    const int err = errno;
+    std::string text = "Error writing BMP file: " + step;
+    if (err) text += std::string(": ") + std::strerror(err);
+    SetLastError(text.c_str());
     return false;
   };
 
@@ -384,7 +440,10 @@ bool PxImageBMP::Encode(PxFile* hFile) {
     h.biClrUsed = 0;
     h.biClrImportant = 0;
     const uint64_t image = FileRowBytes(32, width) * static_cast<uint64_t>(height);
-    if (image > 0xFFFFFFFFu - kFileHeaderSize - kInfoHeaderSize) return fail();
+    if (image > 0xFFFFFFFFu - kFileHeaderSize - kInfoHeaderSize) {
+      errno = 0;
+      return fail("the picture is too large for the format");
+    }
     h.biSizeImage = static_cast<DWORD>(image);
     fileSize = kFileHeaderSize + kInfoHeaderSize + image;
   }
@@ -397,7 +456,8 @@ bool PxImageBMP::Encode(PxFile* hFile) {
   PutLe16(head + 8, 0);
   PutLe32(head + 10, offBits);
   SerialiseInfoHeader(h, head + kFileHeaderSize);
-  if (hFile->Write(head, sizeof head, 1) != 1) return fail();
+  errno = 0;
+  if (hFile->Write(head, sizeof head, 1) != 1) return fail("the headers");
 
   if (asRgba) {
     std::vector<BYTE> row(static_cast<size_t>(width) * 4);
@@ -410,13 +470,17 @@ bool PxImageBMP::Encode(PxFile* hFile) {
         row[4 * x + 2] = src[3 * x + 2];
         row[4 * x + 3] = a[x];
       }
-      if (hFile->Write(row.data(), static_cast<unsigned>(row.size()), 1) != 1) return fail();
+      errno = 0;
+      if (hFile->Write(row.data(), static_cast<unsigned>(row.size()), 1) != 1) {
+        return fail("row " + std::to_string(y) + " of " + std::to_string(height));
+      }
     }
     return true;
   }
 
   // Palette and rows straight from the pixel block, behind our own header.
   const DWORD rest = GetSize() - kInfoHeaderSize;
-  if (rest && hFile->Write(GetDIB() + kInfoHeaderSize, rest, 1) != 1) return fail();
+  errno = 0;
+  if (rest && hFile->Write(GetDIB() + kInfoHeaderSize, rest, 1) != 1) return fail("the colour table and rows");
   return true;
 }

@@ -18,4 +18,9 @@ class PxImageBMP : public PxImage {
   // is widened with compression 0. An image size of 0 becomes the size of the
   // rows; a colour count of 0 becomes 2 to the bit count up to 8 bits.
   bool ReadInfoHeader(PxFile* hFile, BITMAPINFOHEADER* pbmiHeader);
+
+ private:
+  // False when uncompressed pixel data starting at dataPos cannot be in the
+  // stream: more than its last row lies beyond the end.
+  bool PixelDataFits(PxFile* hFile, const BITMAPINFOHEADER& bih, int64_t dataPos);
 };

@@ -1,23 +1,618 @@
+// PxImageGIF: reading. Frames are composed onto the logical screen with the
+// disposal method of the frame before; a file of many small frames with
+// local palettes and no global one is put back together as one true-colour
+// picture (the mosaic the encoder writes).
+
 #include "imagelib/codecs/gif.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
 #include "imagelib/core/pxfile.h"
+#include "imagelib/core/rowiterator.h"
 
-// The decoder and encoder of this format are not built yet; both fail cleanly.
+namespace {
 
-bool PxImageGIF::Decode(PxFile* hFile) {
-  SetLastError("GIF format not supported yet");
-  return false;
+constexpr int kMask[17] = {0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F, 0x003F, 0x007F, 0x00FF,
+                           0x01FF, 0x03FF, 0x07FF, 0x0FFF, 0x1FFF, 0x3FFF, 0x7FFF, 0xFFFF};
+
+// The stack keeps room for the last push after the guarded ones.
+constexpr int kStackGuard = 4094;
+
+WORD Le16(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
+
+// Colour-table entries announced by a packed byte.
+int TableEntries(BYTE packed) { return 2 << (packed & 7); }
+
+// Skips the image data of a frame that is not decoded: the code size and the
+// data sub-blocks up to the empty one.
+void SkipImageData(PxFile* f) {
+  if (f->GetC() < 0) return;
+  for (;;) {
+    const long n = f->GetC();
+    if (n <= 0) return;
+    if (!f->Seek(n, SEEK_CUR)) return;
+  }
 }
 
-bool PxImageGIF::Encode(PxFile* hFile) {
-  if (EncodeArgsInvalid(hFile)) return false;
-  SetLastError("GIF format not supported yet");
-  return false;
+}  // namespace
+
+PxImageGIF::PxImageGIF() : PxImage(PX_TYPE_GIF) {
+  m_Info.DisposalMethod = 0;
+  m_LoopCount = 0;
+  m_Comment[0] = 0;
 }
 
-bool PxImageGIF::Encode(PxFile* hFile, PxImage** pImages, int nPageCount, bool bLocalColorMap,
-              bool bLocalDispMeth) {
-  if (EncodeArgsInvalid(hFile)) return false;
-  SetLastError("GIF format not supported yet");
-  return false;
+void PxImageGIF::SetCommentText(const char* text) {
+  if (!text) return;
+  const size_t n = strnlen(text, 255);
+  std::memcpy(m_Comment, text, n);
+  m_Comment[n] = 0;
+}
+
+void PxImageGIF::GetCommentText(char* buffer) const {
+  if (!buffer) return;
+  const size_t n = strnlen(m_Comment, 255);
+  std::memcpy(buffer, m_Comment, n);
+  buffer[n] = 0;
+}
+
+// ------------------------------------------------------------- byte reader
+
+int PxImageGIF::NextByte(PxFile* f) {
+  if (m_BufferIndex > kBufferSize - 2) {
+    m_BufferCount = static_cast<int>(f->Read(m_Buffer, 1, kBufferSize - 1));
+    if (m_BufferCount < kBufferSize - 1) m_Buffer[m_BufferCount] = 0xFF;
+    m_BufferIndex = 0;
+  }
+  if (m_BufferIndex >= m_BufferCount) return -1;
+  return m_Buffer[m_BufferIndex++];
+}
+
+// --------------------------------------------------------------- extensions
+
+bool PxImageGIF::ReadExtension(PxFile* f) {
+  BYTE label;
+  if (f->Read(&label, 1, 1) != 1) return false;
+  bool ok = true;
+  if (label == 0xF9) {
+    BYTE size;
+    if (f->Read(&size, 1, 1) != 1) return false;
+    BYTE raw[4] = {};
+    const unsigned got = f->Read(raw, 1, 4);
+    ok = got == 4 && size == got;
+    if (ok) {
+      m_Control.flags = raw[0];
+      m_Control.delay = Le16(raw + 1);
+      m_Control.transparent = raw[3];
+      m_Info.TransparentIndex = (m_Control.flags & 1) ? m_Control.transparent : -1;
+      m_Info.FrameDelay = m_Control.delay;
+      m_Info.DisposalMethod = static_cast<BYTE>((m_Control.flags >> 2) & 7);
+    }
+  } else if (label == 0xFE) {
+    BYTE n;
+    if (f->Read(&n, 1, 1) != 1) return false;
+    const unsigned got = f->Read(m_Comment, 1, n);
+    m_Comment[got] = 0;
+    // An empty first sub-block is the terminator itself.
+    if (got < n || n == 0) return true;
+  } else if (label == 0xFF) {
+    BYTE size;
+    if (f->Read(&size, 1, 1) != 1 || size != 11) return false;
+    BYTE id[11];
+    if (f->Read(id, 1, 11) != 11) return false;
+    BYTE n;
+    if (f->Read(&n, 1, 1) != 1) return true;
+    if (n == 0) return true;  // no data: that count was the terminator
+    BYTE data[256];
+    const unsigned got = f->Read(data, 1, n);
+    if (got < n) return true;
+    if (n > 2) m_LoopCount = data[1] + 256 * data[2];
+  }
+  while (ok) {
+    BYTE n;
+    if (f->Read(&n, 1, 1) != 1 || n == 0) break;
+    if (!f->Seek(n, SEEK_CUR)) break;
+  }
+  return ok;
+}
+
+// ------------------------------------------------------------- line writer
+
+int PxImageGIF::PutLine(PxRowIterator* iter, BYTE* line, int n) {
+  if (!iter || !line || !IsValid()) return -1;
+  const int width = static_cast<int>(GetWidth());
+  const int height = static_cast<int>(GetHeight());
+  const int bpp = static_cast<int>(GetBpp());
+  n = std::clamp(n, 0, width);
+
+  // Packed in place: the byte a pixel lands in never lies after the pixel.
+  int bytes = n;
+  if (bpp == 4) {
+    for (int x = 0; x < n; ++x) {
+      const BYTE v = line[x] & 0x0F;
+      line[x / 2] = (x & 1) ? static_cast<BYTE>(line[x / 2] | v) : static_cast<BYTE>(v << 4);
+    }
+    bytes = (n + 1) / 2;
+  } else if (bpp == 1) {
+    for (int x = 0; x < n; ++x) {
+      const BYTE v = static_cast<BYTE>((line[x] & 1) << (7 - (x & 7)));
+      line[x / 8] = (x & 7) ? static_cast<BYTE>(line[x / 8] | v) : v;
+    }
+    bytes = (n + 7) / 8;
+  }
+  bytes = std::min<int>(bytes, static_cast<int>(GetRowBytes()));
+
+  if (m_Interlaced) {
+    if (m_RowPosition < 0 || m_RowPosition >= height) return -1;
+    iter->SetY(height - m_RowPosition - 1);
+    iter->WriteRow(line, bytes);
+    m_RowPosition += m_RowStep;
+    // Passes: every 8th row from 0, every 8th from 4, every 4th from 2, every
+    // 2nd from 1. A pass that starts past the last row is skipped.
+    while (m_RowPosition >= height) {
+      if (m_Pass++ > 0) m_RowStep /= 2;
+      m_RowPosition = m_RowStep / 2;
+    }
+    return 0;
+  }
+  if (m_RowPosition >= height) return -1;
+  iter->SetY(height - m_RowPosition - 1);
+  iter->WriteRow(line, bytes);
+  ++m_RowPosition;
+  return 0;
+}
+
+// ------------------------------------------------------------- LZW decoder
+
+void PxImageGIF::InitLzwDecoder(int minCodeSize) {
+  m_CodeWidth = minCodeSize + 1;
+  m_WidthLimit = 1 << (minCodeSize + 1);
+  m_ClearCode = 1 << minCodeSize;
+  m_EndCode = m_ClearCode + 1;
+  m_FirstFree = m_NextFree = m_ClearCode + 2;
+  m_BlockBytesLeft = 0;
+  m_BitsLeft = 0;
+  m_BlockPosition = 0;
+  std::memset(m_Stack, 0, sizeof m_Stack);
+  std::memset(m_Suffix, 0, sizeof m_Suffix);
+  std::memset(m_Prefix, 0, sizeof m_Prefix);
+}
+
+int PxImageGIF::NextCode(PxFile* f) {
+  // 0 with a new current byte, 1 at the end of the data sub-blocks, or the
+  // byte reader's negative value.
+  auto fetch = [&]() -> int {
+    if (m_BlockBytesLeft <= 0) {
+      const int n = NextByte(f);
+      if (n < 0) return n;
+      if (n == 0) {
+        m_BlockBytesLeft = 0;
+        return 1;
+      }
+      for (int i = 0; i < n; ++i) {
+        const int c = NextByte(f);
+        if (c < 0) return c;
+        m_Block[i] = static_cast<BYTE>(c);
+      }
+      m_BlockBytesLeft = n;
+      m_BlockPosition = 0;
+    }
+    m_CurrentByte = m_Block[m_BlockPosition++];
+    --m_BlockBytesLeft;
+    return 0;
+  };
+
+  if (m_BitsLeft == 0) {
+    const int r = fetch();
+    if (r < 0) return r;
+    if (r > 0) return m_EndCode;
+    m_BitsLeft = 8;
+  }
+  int code = m_CurrentByte >> (8 - m_BitsLeft);
+  while (m_CodeWidth > m_BitsLeft) {
+    const int r = fetch();
+    if (r < 0) return r;
+    if (r > 0) return m_EndCode;
+    code |= m_CurrentByte << m_BitsLeft;
+    m_BitsLeft += 8;
+  }
+  m_BitsLeft -= m_CodeWidth;
+  return code & kMask[m_CodeWidth];
+}
+
+int PxImageGIF::DecodeLzw(PxFile* f, PxRowIterator* iter, int lineWidth, int& badCodes) {
+  badCodes = 0;
+  const int size = NextByte(f);
+  if (size < 0) return size;
+  if (size < 2 || size > 9) return -20;
+  InitLzwDecoder(size);
+  if (lineWidth < 1) return -10;
+
+  std::vector<BYTE> line;
+  try {
+    line.assign(static_cast<size_t>(lineWidth) + 1, 0);
+  } catch (const std::bad_alloc&) {
+    return -10;
+  }
+  int position = 0;
+  int result = 0;
+  // False when the line could not be written (the picture is full).
+  auto emit = [&](int pixel) {
+    line[static_cast<size_t>(position++)] = static_cast<BYTE>(pixel);
+    if (position < lineWidth) return true;
+    position = 0;
+    if (!iter) return true;
+    const int r = PutLine(iter, line.data(), lineWidth);
+    if (r < 0) {
+      result = r;
+      return false;
+    }
+    return true;
+  };
+
+  int oldCode = 0;
+  int firstChar = 0;
+  int sp = 0;
+  for (;;) {
+    int c = NextCode(f);
+    if (c < 0 || c == m_EndCode) break;  // exhausted data ends the image as the end code does
+    if (c == m_ClearCode) {
+      m_CodeWidth = size + 1;
+      m_NextFree = m_FirstFree;
+      m_WidthLimit = 1 << (size + 1);
+      do {
+        c = NextCode(f);
+      } while (c == m_ClearCode);
+      if (c < 0 || c == m_EndCode) break;
+      if (c >= m_NextFree) c = 0;
+      oldCode = firstChar = c;
+      if (!emit(c)) return result;
+      continue;
+    }
+    int k = c;
+    if (k >= m_NextFree) {
+      // Only the code about to be made may follow; anything beyond is damage.
+      if (k > m_NextFree) {
+        ++badCodes;
+        break;
+      }
+      k = oldCode;
+      if (sp < kStackGuard) m_Stack[sp++] = static_cast<BYTE>(firstChar);
+    }
+    while (k >= m_FirstFree && sp < kStackGuard) {
+      m_Stack[sp++] = m_Suffix[k];
+      k = m_Prefix[k];
+    }
+    m_Stack[sp++] = static_cast<BYTE>(k);
+    if (m_NextFree < m_WidthLimit) {
+      firstChar = k;
+      m_Suffix[m_NextFree] = static_cast<BYTE>(k);
+      m_Prefix[m_NextFree] = static_cast<WORD>(oldCode);
+      ++m_NextFree;
+      oldCode = c;
+    }
+    if (m_NextFree >= m_WidthLimit && m_CodeWidth < 12) {
+      m_WidthLimit *= 2;
+      ++m_CodeWidth;
+    }
+    while (sp > 0)
+      if (!emit(m_Stack[--sp])) return result;
+  }
+  if (position > 0 && iter) result = PutLine(iter, line.data(), position);
+  return result < 0 ? result : 0;
+}
+
+// ---------------------------------------------------------- frame scanning
+
+long PxImageGIF::FindNextImage(PxFile* f, long position) {
+  if (!f->Seek(position, SEEK_SET)) return -1;
+  long previous = -1;
+  for (;;) {
+    const long c = f->GetC();
+    if (c < 0) return -1;
+    if (previous == 0 && c == ',') break;
+    previous = c;
+  }
+  if (!f->Seek(-1, SEEK_CUR)) return -1;
+  return f->Tell();
+}
+
+int PxImageGIF::CountFrames(PxFile* f, ColourTable& table, ScreenDescriptor& screen) {
+  const long start = f->Tell();
+  ColourTable local = table;
+  int count = 0;
+  bool previousZero = true;
+  for (;;) {
+    BYTE b;
+    if (f->Read(&b, 1, 1) != 1) break;
+    if (!previousZero && b != 0) continue;
+    if (b == '!') {
+      ReadExtension(f);
+      continue;
+    }
+    if (b == ';') break;
+    if (b != ',') {
+      previousZero = b == 0;
+      continue;
+    }
+    BYTE raw[9];
+    if (f->Read(raw, 1, 9) != 9) break;
+    const ImageDescriptor d{Le16(raw), Le16(raw + 2), Le16(raw + 4), Le16(raw + 6), raw[8]};
+    if (d.width == 0 || d.height == 0) {
+      if (d.packed & 0x80) f->Seek(3L * TableEntries(d.packed), SEEK_CUR);
+      SkipImageData(f);
+      continue;
+    }
+    if (screen.width == 0 && screen.height == 0) {
+      screen.width = d.width;
+      screen.height = d.height;
+    }
+    if (d.left + d.width > screen.width || d.top + d.height > screen.height) continue;
+    ++count;
+    if (d.packed & 0x80) {
+      local.size = TableEntries(d.packed);
+      f->Read(local.rgb, 3, static_cast<unsigned>(local.size));
+    }
+    m_Interlaced = (d.packed & 0x40) != 0;
+    m_FrameHeight = d.height;
+    m_RowStep = 8;
+    m_RowPosition = 0;
+    m_Pass = 0;
+    m_BufferIndex = kBufferSize;
+    const long position = f->Tell();
+    int bad = 0;
+    DecodeLzw(f, nullptr, d.width, bad);
+    if (bad) {
+      if (FindNextImage(f, position) < 0) break;
+    } else {
+      f->Seek(-static_cast<long>(m_BufferCount - m_BufferIndex - 1), SEEK_CUR);
+    }
+  }
+  f->Seek(start, SEEK_SET);
+  return count;
+}
+
+void PxImageGIF::MixFrame(const PxImage& frame, const ImageDescriptor& d) {
+  const LONG height = static_cast<LONG>(GetHeight());
+  const LONG width = static_cast<LONG>(GetWidth());
+  const LONG ymin = std::max<LONG>(0, height - d.top - d.height);
+  const LONG ymax = height - d.top;
+  const LONG xmin = d.left;
+  const LONG xmax = std::min<LONG>(width, d.left + d.width);
+  const LONG transparent = frame.GetTransparentIndex();
+  if (GetBpp() == 8 && frame.GetBpp() == 8 && xmin < xmax && frame.IsValid() && IsValid()) {
+    // Byte rows on both sides: the usual case, done a row at a time.
+    for (LONG y = ymin; y < ymax; ++y) {
+      const BYTE* src = frame.GetBits(DWORD(y - ymin));
+      BYTE* dst = GetBits(DWORD(y));
+      if (!src || !dst) continue;
+      for (LONG x = 0; x < xmax - xmin; ++x)
+        if (src[x] != transparent) dst[xmin + x] = src[x];
+    }
+    return;
+  }
+  for (LONG y = ymin; y < ymax; ++y) {
+    for (LONG x = xmin; x < xmax; ++x) {
+      const BYTE index = frame.GetPixelIndex(x - xmin, y - ymin);
+      if (index != transparent) SetPixelIndex(x, y, index);
+    }
+  }
+}
+
+// ------------------------------------------------------------------ decode
+
+bool PxImageGIF::Decode(PxFile* f) {
+  if (!f) {
+    SetLastError("null file handler");
+    return false;
+  }
+  BYTE raw[13];
+  if (f->Read(raw, 1, 13) != 13 || std::memcmp(raw, "GIF8", 4) != 0) {
+    SetLastError("GIF: not a GIF file");
+    return false;
+  }
+  ScreenDescriptor screen{};
+  std::memcpy(screen.signature, raw, 6);
+  screen.width = Le16(raw + 6);
+  screen.height = Le16(raw + 8);
+  screen.packed = raw[10];
+  screen.background = raw[11];
+  screen.aspect = raw[12];
+
+  if (GetEscape() == -1) {
+    m_Header.biWidth = screen.width;
+    m_Header.biHeight = screen.height;
+    m_Info.Type = PX_TYPE_GIF;
+    return true;
+  }
+
+  ColourTable global;
+  global.size = TableEntries(screen.packed);
+  const bool hasGlobal = (screen.packed & 0x80) != 0;
+  int trueColourPoints = 0;
+  if (hasGlobal) {
+    f->Read(global.rgb, 3, static_cast<unsigned>(global.size));
+  } else {
+    ++trueColourPoints;
+  }
+  int firstTransparent = 0;
+
+  const int frames = CountFrames(f, global, screen);
+  m_Info.FrameCount = frames;
+  // Frame 0 sees only the control extension that comes before it.
+  m_Control = GraphicControl{};
+  m_Info.TransparentIndex = -1;
+  m_Info.FrameDelay = 0;
+  m_Info.DisposalMethod = 0;
+  if (m_Info.FrameNumber < 0 || m_Info.FrameNumber >= frames) {
+    char text[96];
+    std::snprintf(text, sizeof text, "GIF: frame %d not found, the file has %d", int(m_Info.FrameNumber),
+                  frames);
+    SetLastError(text);
+    return false;
+  }
+  if (frames == 1) trueColourPoints = 0;
+
+  auto fail = [&](const char* text) {
+    SetLastError(text);
+    return false;
+  };
+
+  std::unique_ptr<PxImage> previous;    // the picture after the last frame kept by its disposal
+  std::unique_ptr<PxImage> trueColour;  // the mosaic being put together
+  int previousDisposal = 0;
+  int i = 0;
+  bool previousZero = true;
+  ColourTable local;
+  for (;;) {
+    BYTE b;
+    if (f->Read(&b, 1, 1) != 1) break;
+    if (GetEscape() > 0) return fail("Cancelled");
+    if (!previousZero && b != 0) continue;
+    if (b == '!') {
+      if (!ReadExtension(f)) break;
+      continue;
+    }
+    if (b == ';') break;
+    if (b != ',') {
+      previousZero = b == 0;
+      continue;
+    }
+    BYTE desc[9];
+    if (f->Read(desc, 1, 9) != 9) break;
+    const ImageDescriptor d{Le16(desc), Le16(desc + 2), Le16(desc + 4), Le16(desc + 6), desc[8]};
+    if (d.width == 0 || d.height == 0) {
+      if (d.packed & 0x80) f->Seek(3L * TableEntries(d.packed), SEEK_CUR);
+      SkipImageData(f);
+      continue;
+    }
+    if (d.left + d.width > screen.width || d.top + d.height > screen.height) continue;
+    if (i == 0 && d.width != screen.width && d.height != screen.height) ++trueColourPoints;
+
+    const ColourTable* table = nullptr;
+    if (d.packed & 0x80) {
+      local.size = TableEntries(d.packed);
+      f->Read(local.rgb, 3, static_cast<unsigned>(local.size));
+      table = &local;
+    } else if (hasGlobal) {
+      table = &global;
+    }
+    const int entries = table ? table->size : global.size;
+    const DWORD depth = entries <= 2 ? 1 : entries <= 16 ? 4 : 8;
+
+    // The screen as it stands before this frame is painted.
+    auto canvas = std::make_unique<PxImageGIF>();
+    canvas->CopyInfo(*this);
+    if (i == 0) {
+      if (!canvas->Create(screen.width, screen.height, depth, PX_TYPE_GIF))
+        return fail(canvas->GetLastError());
+      firstTransparent = m_Info.TransparentIndex;
+      canvas->Clear(m_Control.transparent);
+      previous = std::make_unique<PxImage>(*canvas);
+    } else if (previousDisposal == 2) {
+      canvas->Copy(*this, false, false, false);
+      canvas->Clear(static_cast<BYTE>(firstTransparent));
+    } else if (previousDisposal == 3 && previous && previous->IsValid()) {
+      canvas->Copy(*this, false, false, false);
+      if (canvas->Create(previous->GetWidth(), previous->GetHeight(), previous->GetBpp(), PX_TYPE_GIF) &&
+          canvas->GetSize() == previous->GetSize()) {
+        std::memcpy(canvas->GetDIB(), previous->GetDIB(), previous->GetSize());
+        canvas->AlphaSetFromGray(*previous);
+      }
+    } else {
+      canvas->Copy(*this);
+    }
+    if (!canvas->IsValid()) return fail("GIF: can't create the frame canvas");
+
+    if (!Create(d.width, d.height, depth, PX_TYPE_GIF)) return false;  // Create left its text
+    if (table) {
+      BYTE r[256], g[256], bl[256];
+      for (int j = 0; j < table->size; ++j) {
+        r[j] = table->rgb[3 * j];
+        g[j] = table->rgb[3 * j + 1];
+        bl[j] = table->rgb[3 * j + 2];
+      }
+      if (m_Info.TransparentIndex >= 0) {
+        for (int j = table->size; j < 256; ++j) r[j] = g[j] = bl[j] = 255;
+        SetPalette(256, r, g, bl);
+      } else {
+        SetPalette(static_cast<DWORD>(table->size), r, g, bl);
+      }
+    }
+
+    PxRowIterator iter(this);
+    m_BufferIndex = kBufferSize;
+    m_Interlaced = (d.packed & 0x40) != 0;
+    m_FrameHeight = d.height;
+    m_RowStep = 8;
+    m_RowPosition = 0;
+    m_Pass = 0;
+    const long position = f->Tell();
+    int bad = 0;
+    DecodeLzw(f, &iter, d.width, bad);
+    if (GetEscape()) return fail("Cancelled");
+
+    if (trueColourPoints < 2) {
+      canvas->MixFrame(*this, d);
+      canvas->SetTransparentIndex(firstTransparent);
+      canvas->SetPalette(GetPalette(), std::min<DWORD>(GetNumColors(), 256));
+      // The frames array built so far stays with this object.
+      PxImage** frameArray = m_Frames;
+      const int32_t frameCount = m_Info.FrameCount;
+      m_Frames = nullptr;
+      Transfer(*canvas, false);
+      m_Frames = frameArray;
+      m_Info.FrameCount = frameCount;
+    } else {
+      if (!trueColour) {
+        trueColour = std::make_unique<PxImage>();
+        trueColour->CopyInfo(*this);
+        if (!trueColour->Create(screen.width, screen.height, 24, PX_TYPE_GIF))
+          return fail(trueColour->GetLastError());
+      }
+      m_Info.FrameNumber = frames - 1;  // every tile is needed
+      const LONG sh = screen.height;
+      for (LONG y = 0; y < d.height; ++y)
+        for (LONG x = 0; x < d.width; ++x)
+          trueColour->SetPixelColor(d.left + x, sh - 1 - d.top - y,
+                                    GetPixelColor(x, d.height - y - 1, false));
+    }
+    previousDisposal = (m_Control.flags >> 2) & 7;
+
+    if (bad) {
+      if (FindNextImage(f, position) < 0) break;
+    } else {
+      f->Seek(-static_cast<long>(m_BufferCount - m_BufferIndex - 1), SEEK_CUR);
+    }
+
+    if (GetRetrieveAllFrames() && !trueColour) {
+      if (i == 0) {
+        DestroyFrames();
+        m_Frames = new (std::nothrow) PxImage*[static_cast<size_t>(frames)]();
+        m_Info.FrameCount = m_Frames ? frames : 0;
+      }
+      if (m_Frames && i < m_Info.FrameCount) {
+        auto* copy = new (std::nothrow) PxImage(*this);
+        if (copy) copy->SetRetrieveAllFrames(false);
+        m_Frames[i] = copy;
+      }
+    }
+    if (previousDisposal == 0 || previousDisposal == 1) previous = std::make_unique<PxImage>(*this);
+
+    if (i == m_Info.FrameNumber) break;
+    ++i;
+  }
+
+  if (trueColour) {
+    if (m_Control.flags & 1) {
+      trueColour->SetTransparentColor(GetPaletteColor(m_Control.transparent));
+      trueColour->SetTransparentIndex(0);
+    }
+    Transfer(*trueColour, true);
+  }
+  return true;
 }

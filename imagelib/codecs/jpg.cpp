@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include <jerror.h>
@@ -65,6 +66,15 @@ LONG DpiValue(double dpi) {
   if (!(dpi > 0)) return 0;
   if (dpi >= 2147483647.0) return 2147483647;
   return static_cast<LONG>(dpi);
+}
+
+// A resolution divided by the EXIF unit factor, truncated. The factor is a
+// float (1/2.54 for centimetres), so a whole number of dots per inch comes
+// out a hair below itself; within a millionth it counts as that number.
+LONG ExifDpiValue(double dpi) {
+  const double whole = std::round(dpi);
+  if (std::fabs(dpi - whole) <= whole * 1e-6) dpi = whole;
+  return DpiValue(dpi);
 }
 
 }  // namespace
@@ -242,6 +252,10 @@ bool PxImageJPG::DecodeWithLibrary(DecodeSession& s) {
     cinfo->scale_num = 1;
     cinfo->scale_denom = GetJpegScale();
   }
+  // Colour rows come out in the picture's own byte order, straight into its
+  // rows. Quantised output keeps RGB: the colour map's rows are red, green, blue.
+  if (cinfo->out_color_space == JCS_RGB && !cinfo->quantize_colors)
+    cinfo->out_color_space = JCS_EXT_BGR;
   jpeg_calc_output_dimensions(cinfo);
 
   if (GetEscape() == -1) {
@@ -287,38 +301,50 @@ bool PxImageJPG::DecodeWithLibrary(DecodeSession& s) {
   }
 
   const size_t stride = static_cast<size_t>(width) * static_cast<size_t>(components);
-  JSAMPARRAY buffer =
-      (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
-                                  static_cast<JDIMENSION>(stride), 1);
-  const bool cmyk = components == 4 && !cinfo->quantize_colors;
-  const bool rgb = components == 3 && !cinfo->quantize_colors;
   const size_t rowBytes = GetRowBytes();
+  // Every output but inverted CMYK fits a picture row as it is; three
+  // samples of any other colour space (an unknown one) still swap red and blue.
+  const bool cmyk = components == 4 && !cinfo->quantize_colors;
+  const bool swap = components == 3 && !cinfo->quantize_colors && cinfo->out_color_space != JCS_EXT_BGR;
+  JSAMPARRAY buffer = nullptr;
+  if (cmyk) {
+    buffer = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
+                                         static_cast<JDIMENSION>(stride), 1);
+  }
+  // The rows one call may fill: the library's own output height, at most 4.
+  constexpr int kMaxRowsPerCall = 4;
+  const int rowsPerCall = std::clamp(cinfo->rec_outbuf_height, 1, kMaxRowsPerCall);
+  JSAMPROW rows[kMaxRowsPerCall];
 
   while (cinfo->output_scanline < cinfo->output_height) {
     if (GetEscape()) return false;  // cancelled: no text
     const JDIMENSION line = cinfo->output_scanline;
-    if (jpeg_read_scanlines(cinfo, buffer, 1) != 1) {
-      SetLastError("JPEG: the library returned no row");
-      return false;
-    }
-    const JSAMPLE* in = buffer[0];
-    BYTE* out = GetBits(height - 1 - line);  // the first row is the top
     if (cmyk) {
+      if (jpeg_read_scanlines(cinfo, buffer, 1) != 1) {
+        SetLastError("JPEG: the library returned no row");
+        return false;
+      }
       // Samples as the library gives them (inverted CMYK): the product with k.
+      const JSAMPLE* in = buffer[0];
+      BYTE* out = GetBits(height - 1 - line);  // the first row is the top
       for (size_t x3 = 0, x4 = 0; x3 + 2 < rowBytes && x4 + 3 < stride; x3 += 3, x4 += 4) {
         const unsigned k = in[x4 + 3];
         out[x3] = static_cast<BYTE>(k * in[x4 + 2] / 255);
         out[x3 + 1] = static_cast<BYTE>(k * in[x4 + 1] / 255);
         out[x3 + 2] = static_cast<BYTE>(k * in[x4] / 255);
       }
-    } else if (rgb) {
-      for (size_t x = 0; x + 2 < stride; x += 3) {
-        out[x] = in[x + 2];
-        out[x + 1] = in[x + 1];
-        out[x + 2] = in[x];
-      }
-    } else {
-      std::memcpy(out, in, stride < rowBytes ? stride : rowBytes);
+      continue;
+    }
+    const int n = static_cast<int>(std::min<JDIMENSION>(rowsPerCall, height - line));
+    for (int i = 0; i < n; ++i) rows[i] = GetBits(height - 1 - line - static_cast<JDIMENSION>(i));
+    const JDIMENSION got = jpeg_read_scanlines(cinfo, rows, static_cast<JDIMENSION>(n));
+    if (got == 0) {
+      SetLastError("JPEG: the library returned no row");
+      return false;
+    }
+    if (swap) {
+      for (JDIMENSION i = 0; i < got; ++i)
+        for (size_t x = 0; x + 2 < stride; x += 3) std::swap(rows[i][x], rows[i][x + 2]);
     }
   }
   jpeg_finish_decompress(cinfo);
@@ -330,8 +356,8 @@ void PxImageJPG::SetResolutionFromFile(const jpeg_decompress_struct& cinfo) {
   if (e.isExif && e.xResolution > 0 && e.yResolution > 0) {
     // No unit given means inches.
     const double unit = e.resolutionUnit > 0 ? e.resolutionUnit : 1.0;
-    SetXDPI(DpiValue(e.xResolution / unit));
-    SetYDPI(DpiValue(e.yResolution / unit));
+    SetXDPI(ExifDpiValue(e.xResolution / unit));
+    SetYDPI(ExifDpiValue(e.yResolution / unit));
     return;
   }
   const double xd = cinfo.X_density;

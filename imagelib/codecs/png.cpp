@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -21,6 +22,17 @@
 namespace {
 
 const char kSaveError[] = "Error saving PNG file";
+
+// Ancillary chunks are held in memory whole: each may take a few megabytes,
+// and only so many are kept. Text, profiles, suggested palettes and EXIF
+// data are of no use to the picture and are skipped unread.
+constexpr png_alloc_size_t kChunkMallocMax = 4u << 20;
+constexpr png_uint_32 kChunkCacheMax = 64;
+constexpr png_byte kSkippedChunks[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0";
+constexpr int kSkippedChunkCount = 6;
+
+// Deflate gives at most 1032 bytes per byte it reads.
+constexpr uint64_t kMaxInflateRatio = 1032;
 
 PxFile* FileOf(png_structp png) { return static_cast<PxFile*>(png_get_io_ptr(png)); }
 
@@ -155,6 +167,10 @@ bool PxImagePNG::Decode(PxFile* hFile) {
     SetLastError(missing);
     return false;
   }
+  png_set_user_limits(s.png, PNG_USER_WIDTH_MAX, PNG_USER_HEIGHT_MAX);
+  png_set_chunk_malloc_max(s.png, kChunkMallocMax);
+  png_set_chunk_cache_max(s.png, kChunkCacheMax);
+  png_set_keep_unknown_chunks(s.png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks, kSkippedChunkCount);
   return DecodeWithLibrary(s);
 }
 
@@ -188,6 +204,10 @@ bool PxImagePNG::DecodeWithLibrary(DecodeSession& s) {
       return false;
   }
   const int pixelDepth = s.bitDepth * channels;
+  if (!ImageDataFits(s, pixelDepth)) {
+    SetLastError("PNG: the file is too short for its picture size");
+    return false;
+  }
   const DWORD bpp = channels == 1 ? static_cast<DWORD>(std::min(pixelDepth, 8)) : channels == 2 ? 8u : 24u;
   if (!Create(s.width, s.height, bpp, PX_TYPE_PNG)) return false;  // Create's text stays
 
@@ -266,6 +286,19 @@ bool PxImagePNG::DecodeWithLibrary(DecodeSession& s) {
   }
   png_read_end(png, nullptr);
   return true;
+}
+
+bool PxImagePNG::ImageDataFits(DecodeSession& s, int pixelDepth) {
+  // libpng stops at the first image data chunk: what follows holds the
+  // compressed rows. Streams of unknown length are not judged.
+  const long size = s.file->Size();
+  const long position = s.file->Tell();
+  if (size < 0 || position < 0 || position > size) return true;
+  const uint64_t left = static_cast<uint64_t>(size - position);
+  // At least the pixels' own bits, without the filter bytes of the rows.
+  const unsigned __int128 bits =
+      static_cast<unsigned __int128>(uint64_t{s.width} * s.height) * static_cast<unsigned>(pixelDepth);
+  return (bits + 7) / 8 <= static_cast<unsigned __int128>(left) * kMaxInflateRatio;
 }
 
 void PxImagePNG::TakeFileAttributes(DecodeSession& s) {

@@ -25,4 +25,7 @@ class PxImagePNG : public PxImage {
   // Copies what libpng reports of the file into the new picture (resolution,
   // palette, transparency).
   void TakeFileAttributes(DecodeSession& s);
+  // False when the rows the header promises cannot come out of what is
+  // left of the file, however well it were compressed.
+  bool ImageDataFits(DecodeSession& s, int pixelDepth);
 };

@@ -1,5 +1,6 @@
 #pragma once
-// SKA pictures.
+// SKA pictures: 8-bit palette pixels behind a 9-byte header and a
+// 256-colour table, rows from the top, not padded.
 
 #include "imagelib/core/pximage.h"
 

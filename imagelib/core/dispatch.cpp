@@ -370,7 +370,9 @@ int CreateTemporary(const std::string& target, std::string& name) {
 }  // namespace
 
 bool PxImage::EncodeAsSaved(PxFile* hFile, DWORD type) {
-  if (!IsValid() || GetColorType() != 1) return Encode(hFile, type);
+  // WBMP and SKA hold palette pictures only: a 24-bit copy could never be written.
+  const bool paletteFormat = type == PX_TYPE_WBMP || type == PX_TYPE_SKA;
+  if (!IsValid() || GetColorType() != 1 || paletteFormat) return Encode(hFile, type);
   // Palette pictures without alpha reach the codecs as a 24-bit copy.
   PxImage copy(PX_TYPE_UNKNOWN);
   copy.Copy(*this, true, true, true);

@@ -308,6 +308,50 @@ class PxImage {
   bool Threshold2(BYTE level, bool direction, RGBQUAD color, bool setAlpha = false);
   float Mean();
 
+  // Colour spaces and channels. Space ids: 0 RGB, 1 HSL, 2 YUV, 3 YIQ, 4 XYZ;
+  // a colour of another space carries its first component in the red byte,
+  // the second in the green byte, the third in the blue byte.
+  static RGBQUAD RGBtoHSL(RGBQUAD c);
+  static RGBQUAD HSLtoRGB(RGBQUAD c);
+  static RGBQUAD HSLtoRGB(COLORREF c);
+  static float HueToRGB(float m1, float m2, float hue);
+  static RGBQUAD RGBtoYUV(RGBQUAD c);
+  static RGBQUAD YUVtoRGB(RGBQUAD c);
+  static RGBQUAD RGBtoYIQ(RGBQUAD c);
+  static RGBQUAD YIQtoRGB(RGBQUAD c);
+  static RGBQUAD RGBtoXYZ(RGBQUAD c);
+  static RGBQUAD XYZtoRGB(RGBQUAD c);
+  bool ConvertColorSpace(LONG dstSpace, LONG srcSpace);
+  // Each output (any may be null) becomes an 8-bit grey picture of one channel.
+  bool SplitRGB(PxImage* r, PxImage* g, PxImage* b);
+  bool SplitYUV(PxImage* y, PxImage* u, PxImage* v);
+  bool SplitYIQ(PxImage* y, PxImage* i, PxImage* q);
+  bool SplitXYZ(PxImage* x, PxImage* y, PxImage* z);
+  bool SplitHSL(PxImage* h, PxImage* s, PxImage* l);
+  bool SplitCMYK(PxImage* c, PxImage* m, PxImage* y, PxImage* k);
+  // Builds a 24-bit picture from 8-bit channel pictures of a space; the
+  // second, third and alpha pictures are resized to the first one's size.
+  bool Combine(PxImage* r, PxImage* g, PxImage* b, PxImage* a, LONG space = 0);
+  bool Repair(float radius = 0.25f, LONG iterations = 1, LONG space = 0);
+  bool RepairPlane(PxImage* channel, float radius = 0.25f);
+  bool Saturate(LONG change, LONG space = 1);
+  bool Colorize(BYTE hue, BYTE saturation, float blend = 1.0f);
+  void HuePalette(float correction = 1.0f);
+
+  // Automatic thresholds and the frequency transform.
+  // Level of method 1 (Otsu), 2 (Kittler-Illingworth), 3 (entropy),
+  // 4 (potential difference), else their mean; -1 on error.
+  LONG OptimalThreshold(LONG method = 0, const RECT* box = nullptr, const PxImage* mask = nullptr);
+  bool AdaptiveThreshold(LONG method, LONG boxSize, const PxImage* mask, LONG bias, float balance);
+  // Direction 1 forward, -1 inverse; any picture may be null.
+  bool FFT2(PxImage* srcReal, PxImage* srcImag, PxImage* dstReal, PxImage* dstImag,
+            LONG direction = 1, bool force = true, bool magnitude = true);
+  static bool IsPowerOfTwo(LONG n);
+  // In place over 2^m points; forward divides by the number of points.
+  static bool FastFourier1D(LONG direction, LONG m, double* re, double* im);
+  static bool DirectFourier1D(LONG direction, LONG n, double* re, double* im, double* scratchRe,
+                              double* scratchIm);
+
   // Alpha plane.
   bool AlphaIsValid() const;
   bool AlphaCreate();
@@ -484,6 +528,45 @@ class PxImage {
   bool Resample2(LONG newWidth, LONG newHeight, SampleMethod method, EdgeRule rule,
                  PxImage* dst = nullptr, bool noAveraging = false);
 
+  // Free rotation and distortions. A positive angle turns clockwise as
+  // displayed; whole quarter turns are the right-angle members' exactly.
+  bool Rotate(float angle, PxImage* dst = nullptr);
+  bool Rotate2(float angle, PxImage* dst = nullptr, SampleMethod method = SampleBilinear,
+               EdgeRule rule = EdgeBackground, const RGBQUAD* replacement = nullptr,
+               bool shortcut = true, bool keepSize = false);
+  // A rectangle lying at an angle (radians), cut out upright.
+  bool CropRotatedRectangle(LONG left, LONG top, LONG width, LONG height, float angle,
+                            PxImage* dst = nullptr);
+  bool Skew(float xgain, float ygain, LONG xpivot = 0, LONG ypivot = 0, bool interpolate = false);
+  // Types: 0 bulge, 1 pinch, 2 swirl, 3 polar unrolling, 4 and above strips,
+  // below 0 the centre pixel; radius 0 reaches the region's first corner.
+  bool CircleTransform(LONG type, LONG radius = 0, float k = 0.0f);
+
+  // Crop, expand and thumbnails. Crop's top and bottom count from the top
+  // edge as displayed; Expand's top border goes above the picture.
+  bool Crop(LONG left, LONG top, LONG right, LONG bottom, PxImage* dst = nullptr);
+  bool Crop(const RECT& rect, PxImage* dst = nullptr);
+  bool Expand(LONG left, LONG top, LONG right, LONG bottom, RGBQUAD canvas, PxImage* dst = nullptr);
+  bool Expand(LONG newWidth, LONG newHeight, RGBQUAD canvas, PxImage* dst = nullptr);
+  bool Thumbnail(LONG newWidth, LONG newHeight, RGBQUAD canvas, PxImage* dst = nullptr);
+  bool QIShrink(LONG newWidth, LONG newHeight, PxImage* dst = nullptr, bool trueColour = false);
+
+  // Derived blurs and red-eye removal.
+  bool SelectiveBlur(float radius, BYTE threshold, PxImage* dst = nullptr);
+  bool UnsharpMask(float radius = 5.0f, float amount = 0.5f, LONG threshold = 0);
+  bool TextBlur(BYTE threshold = 100, BYTE decay = 2, BYTE maxDepth = 5, bool horizontal = true,
+                bool vertical = true, PxImage* dst = nullptr);
+  // Strength 0..1 weighs the reduction of red toward min(green, blue).
+  bool RedEyeRemove(float strength = 1.0f);
+  // One pass of TextBlur over the rows of src into dst, bytesPerPixel bytes a pixel.
+  void TextBlurPass(BYTE threshold, BYTE decay, BYTE maxDepth, PxImage* src, PxImage* dst,
+                    BYTE bytesPerPixel);
+
+ private:
+  bool RotateByQuarters(int quarters, PxImage* dst);
+
+ public:
+
  private:
   // Nothing to resize: dst (when given) becomes a full copy.
   bool ResampleSameSize(PxImage* dst);
@@ -594,7 +677,8 @@ class PxImage {
   // the bytes are those of EncodeAsSaved.
   bool Save(const char* filename, DWORD type);
   // Encode as Save writes a file: a palette picture without alpha reaches
-  // the codec as a 24-bit copy.
+  // the codec as a 24-bit copy, except for the formats that hold palette
+  // pictures only (WBMP, SKA).
   bool EncodeAsSaved(class PxFile* hFile, DWORD type);
   // A failed load leaves the picture as it was, apart from the last error.
   bool Load(const char* filename, DWORD type = 0);

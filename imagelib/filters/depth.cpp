@@ -320,6 +320,29 @@ bool PxImage::IncreaseBpp(DWORD nbit) {
   result.AlphaCopy(*this);
   // Palette alpha becomes plane alpha.
   if (AlphaPaletteIsValid() && !m_Alpha) result.AlphaCreate();
+  if (bpp == 8 && m_Header.biClrUsed != 0) {
+    // Row by row through the palette's colours: the same colour and alpha as
+    // one pixel at a time, without the per-pixel checks.
+    RGBQUAD colours[256];
+    for (int i = 0; i < 256; ++i) colours[i] = GetPaletteColor(static_cast<BYTE>(i));
+    for (LONG y = 0; y < h; ++y) {
+      if (GetEscape()) break;
+      const BYTE* in = m_Info.Bits + size_t(y) * m_Info.RowBytes;
+      BYTE* out = result.m_Info.Bits + size_t(y) * result.m_Info.RowBytes;
+      for (LONG x = 0; x < w; ++x, out += 3) {
+        const RGBQUAD& c = colours[in[x]];
+        out[0] = c.rgbBlue;
+        out[1] = c.rgbGreen;
+        out[2] = c.rgbRed;
+      }
+      if (result.m_Alpha) {
+        const size_t first = size_t(y) * size_t(w);
+        for (LONG x = 0; x < w; ++x)
+          result.m_Alpha[first + x] = m_Alpha ? m_Alpha[first + x] : colours[in[x]].rgbReserved;
+      }
+    }
+    return HandOver(*this, result, "IncreaseBpp");
+  }
   for (LONG y = 0; y < h; ++y) {
     if (GetEscape()) break;
     for (LONG x = 0; x < w; ++x) result.SetPixelColorStrict(x, y, GetPixelColorStrict(x, y, true), true);

@@ -15,6 +15,7 @@
 
 #include "imagelib/core/pximage.h"
 #include "imagelib/core/pximage_handover.h"
+#include "imagelib/filters/bytevalues.h"
 #include "imagelib/filters/greylevels.h"
 
 namespace {
@@ -64,12 +65,6 @@ class WorkArea {
 };
 
 BYTE ClampByte(int64_t v) { return static_cast<BYTE>(std::clamp<int64_t>(v, 0, 255)); }
-
-// Truncation toward zero, then 0..255; NaN gives 0.
-BYTE TruncClamp(double v) {
-  if (!(v >= 0.0)) return 0;
-  return v >= 255.0 ? BYTE{255} : static_cast<BYTE>(v);
-}
 
 using Table = std::array<BYTE, 256>;
 

@@ -42,7 +42,7 @@ LONG Percent(LONG row, LONG rows) {
   return static_cast<LONG>(static_cast<int64_t>(row) * 100 / rows);
 }
 
-BYTE Saturate(int64_t v) { return static_cast<BYTE>(std::clamp<int64_t>(v, 0, 255)); }
+BYTE ClampToByte(int64_t v) { return static_cast<BYTE>(std::clamp<int64_t>(v, 0, 255)); }
 
 // Bilinear taps along one axis.
 struct LinearTap {
@@ -197,7 +197,7 @@ bool PxImage::Resample(LONG newWidth, LONG newHeight, LONG mode, PxImage* dst) {
     float ey = static_cast<float>(sy - 1.0);
     LONG v = 0;
     auto put = [&](LONG u, int j, int64_t value) {
-      if (u < newWidth && v < newHeight) n.GetBits(v)[3 * static_cast<size_t>(u) + j] = Saturate(value / s);
+      if (u < newWidth && v < newHeight) n.GetBits(v)[3 * static_cast<size_t>(u) + j] = ClampToByte(value / s);
     };
     for (LONG y = 0; y < h; ++y) {
       SetProgress(Percent(y, h));

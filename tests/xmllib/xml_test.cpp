@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <functional>
@@ -211,6 +212,55 @@ TEST(CXmlFiles, AFailedSaveLeavesTheOldFileAndNoTemporary) {
   EXPECT_FALSE(xml.Save(dir.File("folder").c_str()));
   EXPECT_TRUE(std::filesystem::is_directory(dir.File("folder")));
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"folder", "report.doc"}));
+}
+
+// Files that cannot be written or read are ordinary failures: the trace
+// line and the system's reason, no assertion.
+TEST(CXmlFiles, FilesThatCannotBeUsedSayWhyWithoutAnAssertion) {
+  ScratchDir dir;
+  const std::string file = dir.File("plain.txt");
+  WriteBytes(file, "x");
+  struct Case {
+    const char* name;
+    std::string path;
+    bool save;
+    const char* reason;
+  };
+  std::vector<Case> cases = {
+      {"save under a file", file + "/out.xml", true, "Not a directory"},
+      {"open under a file", file + "/in.xml", false, "Not a directory"},
+      {"open a missing file", dir.File("missing.xml"), false, "No such file or directory"},
+  };
+  struct stat st {};
+  if (::stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode) && ::access("/dev/full", W_OK) == 0)
+    cases.push_back({"save to a full device", "/dev/full", true, "No space left on device"});
+  for (const Case& c : cases) {
+    CXml xml;
+    ASSERT_TRUE(xml.LoadXml("<a>text</a>"));
+    TraceRecorder trace;
+    EXPECT_FALSE(c.save ? xml.Save(c.path.c_str()) : xml.Open(c.path.c_str())) << c.name;
+    EXPECT_TRUE(Contains(xml.GetLastError(), c.reason)) << c.name << ": " << xml.GetLastError();
+    EXPECT_EQ(trace.Count("assertion failed"), 0) << c.name;
+    if (c.save) {
+      EXPECT_TRUE(trace.Has("CXml::Save( " + c.path + " ) failed:")) << c.name;
+    }
+  }
+  CXml xml;
+  ASSERT_TRUE(xml.LoadXml("<a>text</a>"));
+  EXPECT_FALSE(xml.Save((file + "/out.xml").c_str()));
+  ASSERT_TRUE(xml.Save(dir.File("out.xml").c_str()));
+  EXPECT_EQ(xml.GetLastError(), "");
+}
+
+// A device in the target's place is written into, never replaced by a file.
+TEST(CXmlFiles, ADeviceIsWrittenIntoNotReplaced) {
+  struct stat st {};
+  if (::stat("/dev/null", &st) != 0 || !S_ISCHR(st.st_mode)) GTEST_SKIP() << "no /dev/null";
+  CXml xml;
+  ASSERT_TRUE(xml.LoadXml("<a>text</a>"));
+  EXPECT_TRUE(xml.Save("/dev/null")) << xml.GetLastError();
+  ASSERT_EQ(::stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
 TEST(CXmlFiles, AWriteThatFailsHalfwayLeavesTheOldFile) {

@@ -155,7 +155,10 @@ TEST_F(ColourReport, FailuresLeaveNoFileAndSaySo) {
 
   MakeKit(doc, 10, 10, {kRed}, 1, {Region(kRed, 10)});
   // A missing template, and one that does not parse.
-  EXPECT_EQ(doc.ExportColourReport(dir.File("none.xml"), path), ExportResult::Failed);
+  std::string why;
+  EXPECT_EQ(doc.ExportColourReport(dir.File("none.xml"), path, &why), ExportResult::Failed);
+  EXPECT_EQ(why, "the template " + dir.File("none.xml") +
+                     " cannot be read: cannot open the file: No such file or directory");
   WriteBytes(dir.File("broken.xml"), "<html><body>");
   EXPECT_EQ(doc.ExportColourReport(dir.File("broken.xml"), path), ExportResult::Failed);
   EXPECT_FALSE(std::filesystem::exists(path));

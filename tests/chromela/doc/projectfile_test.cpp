@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -33,6 +34,13 @@ using Bytes = std::vector<uint8_t>;
 namespace {
 
 // ------------------------------------------------------------ fixtures
+
+// With CHROMELA_PROJECT_SEEDS naming a folder, the files these tests open
+// are kept there as seeds for the project reader's fuzz target.
+void KeepAsSeed(const std::string& name, const Bytes& data) {
+  const char* dir = std::getenv("CHROMELA_PROJECT_SEEDS");
+  if (dir && *dir) WriteFileBytes(std::string(dir) + "/" + name + ".Cro", data);
+}
 
 using Settings = std::array<uint32_t, 16>;
 
@@ -332,6 +340,7 @@ TEST_F(ProjectFile, WriterLaysOutTheSmallKitByteForByte) {
   std::string error;
   ASSERT_TRUE(doc.SaveProject(file, error)) << error;
   const Bytes written = ReadFileBytes(file);
+  KeepAsSeed("small-kit", written);
   const Bytes expected = SmallKitBytes(false).Data();
   ASSERT_EQ(written.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(written[i], expected[i]) << "offset " << i;
@@ -519,6 +528,7 @@ TEST_F(ProjectFile, OpeningReplacesTheKitDropsLabelsAndASheetTheFileLacks) {
 
   // A stored sheet comes back as it was written.
   WriteFileBytes(file, SmallKitBytes(true).Data());
+  KeepAsSeed("small-kit-with-sheet", SmallKitBytes(true).Data());
   ASSERT_TRUE(doc.LoadProject(file, error)) << error;
   const PxImage& sheet = doc.GetSheetImage();
   ASSERT_TRUE(sheet.IsValid());
@@ -649,6 +659,22 @@ TEST_F(ProjectFile, DamagedAndForeignFilesAreRefusedAndTheOpenKitStays) {
       {"used 17 of a 4-bit palette", put("used", 0, 17)},
       {"used 100000", put("used", 0, 100000)},
       {"important 100000", put("important", 0, 100000)},
+      // Stored pictures whose header does not describe the block they fill:
+      // a changed depth or size leaves most of the block unread.
+      {"source depth 0", putByte("source", 28, 0)},
+      {"source depth 1", putByte("source", 28, 1)},
+      {"source depth 8 without a colour table", putByte("source", 28, 8)},
+      {"effect depth 1", putByte("effect", 28, 1)},
+      {"effect width 3", put("effect", 18, 3)},
+      {"source height 1", put("source", 22, 1)},
+      {"source file size one short", put("source", 2, 69)},
+      {"source rows moved by the offset", put("source", 10, 50)},
+      {"source run-length compressed", put("source", 30, 1)},
+      // The same bytes read as a 1 x 4 source: the regions no longer fit it.
+      {"source 1 x 4", [](Bytes& data, std::map<std::string, size_t>& at) {
+         PutU32(data, at["source"] + 18, 1);
+         PutU32(data, at["source"] + 22, 4);
+       }},
       {"sheet flag 2", put("sheet flag", 0, 2)},
       {"sheet flag negative", put("sheet flag", 0, uint32_t(-1))},
       {"data after the settings", [](Bytes& data, auto&) { data.push_back(0); }},
@@ -660,10 +686,12 @@ TEST_F(ProjectFile, DamagedAndForeignFilesAreRefusedAndTheOpenKitStays) {
          data.insert(data.begin(), head.begin(), head.end());
        }},
   };
+  int seed = 0;
   for (const Row& row : rows) {
     ProjectBytes p = SmallKitBytes(false);
     Bytes data = p.Data();
     row.change(data, p.at);
+    KeepAsSeed("damaged-" + std::to_string(seed++), data);
     CChromelaDoc doc;
     MakeOpenKit(doc);
     const DocState before(doc);
@@ -684,6 +712,22 @@ TEST_F(ProjectFile, DamagedAndForeignFilesAreRefusedAndTheOpenKitStays) {
   WriteFileBytes(file, {});
   EXPECT_FALSE(doc.LoadProject(file, error)) << "an empty file";
   before.ExpectSame(doc, "no project");
+}
+
+// Pre-processing turns the source alone and undo brings back older effect
+// pictures, so the two pictures of a kit may differ in size.
+TEST_F(ProjectFile, SourceAndEffectOfDifferentSizesOpen) {
+  CChromelaDoc doc;
+  MakeSmallKit(doc);
+  auto turned = std::make_unique<PxImage>(3, 5, 24, 0);
+  turned->SetPixelColor(2, 4, Bgr(1, 2, 3));
+  doc.m_pSourceImage = std::move(turned);
+  CChromelaDoc opened;
+  SaveAndOpen(doc, opened);
+  KeepAsSeed("sizes-differ", ReadFileBytes(file));
+  EXPECT_TRUE(SamePixels(*opened.GetSourceImage(), *doc.GetSourceImage()));
+  EXPECT_TRUE(SamePixels(opened.GetEffectImage(), doc.GetEffectImage()));
+  EXPECT_EQ(opened.GetEffectImage().GetWidth(), 2u);
 }
 
 TEST_F(ProjectFile, OtherStringFormsOfTheTagsAreAccepted) {
@@ -724,6 +768,7 @@ TEST_F(ProjectFile, OtherStringFormsOfTheTagsAreAccepted) {
       data.insert(data.begin() + long(start), form->begin(), form->end());
     }
     WriteFileBytes(file, data);
+    KeepAsSeed(std::string("tags-") + (row.name[0] == 'U' ? "utf16" : row.name[0] == '1' ? "16" : "32"), data);
     CChromelaDoc doc;
     std::string error;
     ASSERT_TRUE(doc.LoadProject(file, error)) << row.name << ": " << error;
@@ -765,6 +810,7 @@ TEST_F(ProjectFile, BlocksOfTheOriginalWriterOpen) {
   data.erase(data.begin() + long(sourceStart), data.begin() + long(sourceEnd));
   data.insert(data.begin() + long(sourceStart), sized.begin(), sized.end());
   WriteFileBytes(file, data);
+  KeepAsSeed("alpha-and-palette-blocks", data);
 
   CChromelaDoc doc;
   std::string error;
@@ -835,6 +881,7 @@ TEST_F(ProjectFile, KitFromAPhotographSurvivesSaveCloseAndOpen) {
 
   std::string error;
   ASSERT_TRUE(doc->SaveProject(file, error)) << error;
+  KeepAsSeed("photo-kit", ReadFileBytes(file));
   const PxImage source(*doc->GetSourceImage());
   const PxImage effect(doc->GetEffectImage());
   const unsigned used = doc->GetEffectImage().GetPaletteUsedClrCount();

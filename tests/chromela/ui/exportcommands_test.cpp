@@ -1,5 +1,8 @@
 // The sheet and colour-report exports as the menu runs them.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,6 +13,7 @@
 #include "chromela/ui/doccommands.h"
 #include "chromela/ui/mainframe.h"
 #include "chromela/ui/statusbar.h"
+#include "platform/pxtrace.h"
 #include "uitest.h"
 
 using kittest::Colour;
@@ -81,7 +85,10 @@ TEST_F(ExportCommands, ColourReportFailuresAndCancel) {
   Doc().GetEffectImage().SetPaletteUsedClrCount(0);
   Answer(File("report.doc"));
   ASSERT_TRUE(Frame().OnCommand(ID_EXPORT_COLOUR_REPORT));
-  EXPECT_EQ(ui.MessageTexts(), (std::vector<QString>{"输出错误!", "输出错误!"}));
+  EXPECT_EQ(ui.MessageTexts(),
+            (std::vector<QString>{"输出错误!\n" + File("taken.doc") + "\ncannot replace: Is a directory",
+                                  "输出错误!\n" + File("report.doc") +
+                                      "\nthe effect picture has no palette colours in use"}));
   EXPECT_FALSE(QFile::exists(File("report.doc")));
 }
 
@@ -127,13 +134,68 @@ TEST_F(ExportCommands, SheetSvgThatCannotBeSavedSaysSo) {
   MakeTwoColourKit();
   Answer(File("no folder/sheet.svg"), 17);
   ASSERT_TRUE(Frame().OnCommand(ID_EXPORT_DRAWING));
-  EXPECT_EQ(ui.MessageTexts(), std::vector<QString>{"输出错误!"});
+  EXPECT_EQ(ui.MessageTexts(), std::vector<QString>{"输出错误!\n" + File("no folder/sheet.svg") +
+                                                    "\ncannot create a temporary file: No such file or directory"});
   // Without a picture nothing is written and nothing said.
   Doc().ResetDocument();
   Answer(File("sheet.svg"), 17);
   ASSERT_TRUE(Frame().OnCommand(ID_EXPORT_DRAWING));
   EXPECT_EQ(ui.messages.size(), 1u);
   EXPECT_FALSE(QFile::exists(File("sheet.svg")));
+}
+
+// Every export that cannot write its file says which file and the system's
+// reason after the fixed text, and asserts nothing: a path under a regular
+// file (root may write into any folder), and a full device.
+TEST_F(ExportCommands, FailedWritesNameTheFileAndTheReason) {
+  MakeTwoColourKit();
+  Doc().m_nOutWidth = 40;
+  Doc().m_nOutHeight = 30;
+  const QString plain = File("plain.txt");
+  {
+    QFile f(plain);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+  }
+  struct Target {
+    QString path;
+    QString reason;
+  };
+  std::vector<Target> targets = {{plain + "/out", QStringLiteral("Not a directory")}};
+  if (::access("/dev/full", W_OK) == 0) targets.push_back({"/dev/full", QStringLiteral("No space left on device")});
+  struct Export {
+    const char* name;
+    int command;
+    int filter;  // of the image file dialog; -1 for the report's own dialog
+  };
+  const Export exports[] = {{"SVG sheet", ID_EXPORT_DRAWING, 17},
+                            {"PNG sheet", ID_EXPORT_DRAWING, 4},
+                            {"BMP effect", ID_EXPORT_EFFECT, 1},
+                            {"colour report", ID_EXPORT_COLOUR_REPORT, -1}};
+  std::vector<std::string> assertions;
+  const PxTraceSink old = PxSetTraceSink([&](const std::string& line) {
+    if (line.rfind("assertion failed", 0) == 0) assertions.push_back(line);
+  });
+  for (const Target& t : targets) {
+    for (const Export& e : exports) {
+      ui.messages.clear();
+      Answer(t.path, e.filter < 0 ? 0 : e.filter);
+      ASSERT_TRUE(Frame().OnCommand(e.command));
+      const std::vector<QString> texts = ui.MessageTexts();
+      ASSERT_EQ(texts.size(), 1u) << e.name << " " << t.path;
+      const QStringList lines = texts[0].split(u'\n');
+      ASSERT_GE(lines.size(), 3) << texts[0];
+      EXPECT_EQ(lines[0], "输出错误!") << e.name;
+      EXPECT_EQ(lines[1], t.path) << e.name;
+      EXPECT_TRUE(lines[2].contains(t.reason)) << e.name << ": " << texts[0];
+    }
+  }
+  PxSetTraceSink(old);
+  EXPECT_TRUE(assertions.empty()) << assertions.front();
+  struct stat st {};
+  if (::stat("/dev/full", &st) == 0) {
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device stays a device";
+  }
 }
 
 TEST_F(ExportCommands, RefusedWhileAnOperationRuns) {

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 
 #include "chromela/doc/chromeladoc.h"
@@ -29,7 +30,10 @@ namespace {
 
 // Positions in the open and the save list.
 constexpr int kMng = 5;  // in both lists
-constexpr int kSaveBmp = 1, kSaveJpg = 3, kSavePng = 4, kSaveWbmp = 10, kSavePgx = 13, kSaveSka = 16, kSaveSvg = 17;
+constexpr int kGif = 2;  // in both lists
+constexpr int kSaveBmp = 1, kSaveJpg = 3, kSavePng = 4, kSaveIco = 6, kSaveTif = 7, kSaveTga = 8, kSavePcx = 9,
+              kSaveWbmp = 10, kSavePgx = 13, kSaveSka = 16, kSaveSvg = 17;
+constexpr int kSaveJp2 = 11, kSaveJpc = 12, kSaveRas = 14, kSavePnm = 15;
 
 const QString kImageSizeTitle = QStringLiteral("输入图像尺寸设置");
 const QString kExportSetTitle = QStringLiteral("输出设置");
@@ -285,6 +289,38 @@ TEST_F(ImportExportTest, ThePictureIsWrittenInTheChosenTypeWhateverItsName) {
   EXPECT_TRUE(f.read(8).startsWith("\x89PNG"));
 }
 
+TEST_F(ImportExportTest, AGifIsImportedAndTheEffectPictureExportedAsGif) {
+  auto picture = Gradient(40, 20);
+  const QString in = Write(QStringLiteral("in.gif"), *picture, PX_TYPE_GIF);
+  for (int filter : {0, kGif}) {
+    Choose(in, filter);
+    Run(ID_IMPORT_IMAGE);
+    EXPECT_TRUE(ui.messages.empty()) << filter;
+    const PxImage* source = Doc().GetSourceImage();
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(source->GetWidth(), 40u);
+    ASSERT_EQ(source->GetHeight(), 20u);
+    for (LONG y = 0; y < 20; ++y)
+      for (LONG x = 0; x < 40; ++x) {
+        const RGBQUAD a = picture->GetPixelColor(x, y), b = source->GetPixelColor(x, y);
+        ASSERT_TRUE(a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue) << x << "," << y;
+      }
+  }
+  const QString out = Path(QStringLiteral("effect.gif"));
+  Choose(out, kGif);
+  Run(ID_EXPORT_EFFECT);
+  EXPECT_TRUE(ui.messages.empty());
+  auto back = Read(out);
+  EXPECT_EQ(back->GetType(), DWORD(PX_TYPE_GIF));
+  ASSERT_EQ(back->GetWidth(), 40u);
+  const PxImage& effect = Doc().GetEffectImage();
+  for (LONG y = 0; y < 20; ++y)
+    for (LONG x = 0; x < 40; ++x) {
+      const RGBQUAD a = effect.GetPixelColor(x, y), b = back->GetPixelColor(x, y);
+      ASSERT_TRUE(a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue) << x << "," << y;
+    }
+}
+
 TEST_F(ImportExportTest, SvgIsRefusedForTheEffectPicture) {
   auto picture = Gradient(24, 16);
   ImportThroughCommand(Write(QStringLiteral("in.bmp"), *picture, PX_TYPE_BMP));
@@ -306,9 +342,17 @@ TEST_F(ImportExportTest, AFormatThatRefusesThePictureFailsAndLeavesNoFile) {
   } cases[] = {{"out.wbmp", kSaveWbmp}, {"out.pgx", kSavePgx}, {"out.ska", kSaveSka}, {"kept.ska", kSaveSka}};
   for (const Case& c : cases) {
     ui.messages.clear();
-    Choose(Path(QString::fromUtf8(c.name)), c.filter);
+    const QString path = Path(QString::fromUtf8(c.name));
+    Choose(path, c.filter);
     Run(ID_EXPORT_EFFECT);
-    EXPECT_EQ(ui.MessageTexts(), std::vector<QString>{QStringLiteral("输出错误!")}) << c.name;
+    // The file and the encoder's reason follow the fixed text.
+    const std::vector<QString> texts = ui.MessageTexts();
+    ASSERT_EQ(texts.size(), 1u) << c.name;
+    const QStringList lines = texts[0].split(u'\n');
+    ASSERT_EQ(lines.size(), 3) << texts[0];
+    EXPECT_EQ(lines[0], QStringLiteral("输出错误!")) << c.name;
+    EXPECT_EQ(lines[1], path) << c.name;
+    EXPECT_FALSE(lines[2].isEmpty()) << c.name;
     EXPECT_EQ(Files(), before) << c.name;
   }
   QFile f(kept);
@@ -316,11 +360,137 @@ TEST_F(ImportExportTest, AFormatThatRefusesThePictureFailsAndLeavesNoFile) {
   EXPECT_EQ(f.readAll(), QByteArray("old contents"));
 }
 
+// Mean absolute difference per channel of two pictures of one size.
+double MeanDifference(const PxImage& a, const PxImage& b) {
+  double sum = 0;
+  for (LONG y = 0; y < LONG(a.GetHeight()); ++y)
+    for (LONG x = 0; x < LONG(a.GetWidth()); ++x) {
+      const RGBQUAD p = a.GetPixelColor(x, y), q = b.GetPixelColor(x, y);
+      sum += std::abs(p.rgbRed - q.rgbRed) + std::abs(p.rgbGreen - q.rgbGreen) + std::abs(p.rgbBlue - q.rgbBlue);
+    }
+  return sum / (3.0 * a.GetWidth() * a.GetHeight());
+}
+
+TEST_F(ImportExportTest, TheJpeg2000FamilyIsImportedAndExported) {
+  auto picture = Gradient(24, 16);
+  // PGX holds grey only: written from a grey picture through the encoder.
+  PxImage grey(24, 16, 8, 0);
+  for (int i = 0; i < 256; ++i) grey.SetPaletteColor(BYTE(i), BYTE(i), BYTE(i), BYTE(i));
+  for (LONG y = 0; y < 16; ++y)
+    for (LONG x = 0; x < 24; ++x) grey.SetPixelIndex(x, y, BYTE(x * 9 + y));
+  BYTE* pgx = nullptr;
+  int32_t pgxSize = 0;
+  ASSERT_TRUE(grey.Encode(pgx, pgxSize, PX_TYPE_PGX)) << grey.GetLastError();
+  const QString pgxPath = WriteBytes(QStringLiteral("in.pgx"), QByteArray(reinterpret_cast<const char*>(pgx), pgxSize));
+  std::free(pgx);
+
+  struct In {
+    const char* name;
+    DWORD type;
+    const PxImage* expected;
+    double tolerance;
+  } inputs[] = {{"in.jp2", PX_TYPE_JP2, picture.get(), 2}, {"in.jpc", PX_TYPE_JPC, picture.get(), 2},
+                {"in.pgx", PX_TYPE_PGX, &grey, 0},         {"in.ppm", PX_TYPE_PNM, picture.get(), 0},
+                {"in.ras", PX_TYPE_RAS, picture.get(), 0}};
+  for (const In& c : inputs) {
+    const QString path = c.type == PX_TYPE_PGX ? pgxPath : Write(QString::fromUtf8(c.name), *picture, c.type);
+    ui.messages.clear();
+    ImportThroughCommand(path);
+    EXPECT_TRUE(ui.messages.empty()) << c.name;
+    const PxImage* source = Doc().GetSourceImage();
+    ASSERT_NE(source, nullptr) << c.name;
+    EXPECT_EQ(source->GetType(), c.type) << c.name;
+    ASSERT_EQ(source->GetWidth(), 24u) << c.name;
+    ASSERT_EQ(source->GetHeight(), 16u) << c.name;
+    EXPECT_LE(MeanDifference(*source, *c.expected), c.tolerance) << c.name;
+  }
+
+  ImportThroughCommand(Write(QStringLiteral("kit.bmp"), *picture, PX_TYPE_BMP));
+  const PxImage& effect = Doc().GetEffectImage();
+  struct Out {
+    const char* name;
+    int filter;
+    DWORD type;
+    double tolerance;
+  } outputs[] = {{"out.jp2", kSaveJp2, PX_TYPE_JP2, 2},
+                 {"out.jpc", kSaveJpc, PX_TYPE_JPC, 2},
+                 {"out.ras", kSaveRas, PX_TYPE_RAS, 0},
+                 {"out.ppm", kSavePnm, PX_TYPE_PNM, 0}};
+  for (const Out& c : outputs) {
+    ui.messages.clear();
+    const QString out = Path(QString::fromUtf8(c.name));
+    Choose(out, c.filter);
+    Run(ID_EXPORT_EFFECT);
+    EXPECT_TRUE(ui.messages.empty()) << c.name;
+    auto back = Read(out);
+    ASSERT_TRUE(back->IsValid()) << c.name;
+    EXPECT_EQ(back->GetType(), c.type) << c.name;
+    ASSERT_EQ(back->GetWidth(), effect.GetWidth()) << c.name;
+    ASSERT_EQ(back->GetHeight(), effect.GetHeight()) << c.name;
+    EXPECT_LE(MeanDifference(*back, effect), c.tolerance) << c.name;
+  }
+}
+
+// A picture of the given depth whose pixels differ from their neighbours.
+std::unique_ptr<PxImage> Pattern(DWORD width, DWORD height, DWORD bpp) {
+  if (bpp == 24) return Gradient(width, height);
+  auto p = std::make_unique<PxImage>(width, height, bpp, 0);
+  p->SetGrayPalette();
+  const int colours = 1 << bpp;
+  for (LONG y = 0; y < LONG(height); ++y)
+    for (LONG x = 0; x < LONG(width); ++x) p->SetPixelIndex(x, y, BYTE((x * 3 + y) % colours));
+  return p;
+}
+
+bool SameColours(const PxImage& a, const PxImage& b) {
+  if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight()) return false;
+  for (LONG y = 0; y < LONG(a.GetHeight()); ++y)
+    for (LONG x = 0; x < LONG(a.GetWidth()); ++x) {
+      const RGBQUAD p = a.GetPixelColor(x, y, false), q = b.GetPixelColor(x, y, false);
+      if (p.rgbRed != q.rgbRed || p.rgbGreen != q.rgbGreen || p.rgbBlue != q.rgbBlue) return false;
+    }
+  return true;
+}
+
+TEST_F(ImportExportTest, IconTgaPcxWbmpAndSkaFilesImportAndExport) {
+  struct Case {
+    const char* name;
+    DWORD type;
+    DWORD bpp;
+    int filter;
+  } cases[] = {
+      {"kit.ico", PX_TYPE_ICO, 24, kSaveIco},  {"kit.cur", PX_TYPE_ICO, 24, 0},
+      {"kit.tga", PX_TYPE_TGA, 24, kSaveTga},  {"kit.pcx", PX_TYPE_PCX, 24, kSavePcx},
+      {"kit.wbmp", PX_TYPE_WBMP, 1, kSaveWbmp}, {"kit.ska", PX_TYPE_SKA, 8, kSaveSka},
+  };
+  for (const Case& c : cases) {
+    ui.messages.clear();
+    auto picture = Pattern(21, 13, c.bpp);
+    ImportThroughCommand(Write(QString::fromUtf8(c.name), *picture, c.type));
+    EXPECT_TRUE(ui.messages.empty()) << c.name;
+    const PxImage* source = Doc().GetSourceImage();
+    ASSERT_NE(source, nullptr) << c.name;
+    EXPECT_EQ(source->GetType(), c.type) << c.name;
+    EXPECT_TRUE(SameColours(*source, *picture)) << c.name;
+    if (!c.filter) continue;
+
+    // The imported picture goes out again in its own format.
+    const QString out = Path(QStringLiteral("out-") + QString::fromUtf8(c.name));
+    Choose(out, c.filter);
+    Run(ID_EXPORT_EFFECT);
+    EXPECT_TRUE(ui.messages.empty()) << c.name << " " << (ui.messages.empty() ? "" : ui.messages[0].text.toStdString());
+    auto back = Read(out);
+    EXPECT_EQ(back->GetType(), c.type) << c.name;
+    EXPECT_TRUE(SameColours(*back, Doc().GetEffectImage())) << c.name;
+  }
+}
+
+
 TEST_F(ImportExportTest, ExportingWithoutAPictureFails) {
   const QString out = Path(QStringLiteral("nothing.bmp"));
   Choose(out, kSaveBmp);
   Run(ID_EXPORT_EFFECT);
-  EXPECT_EQ(ui.MessageTexts(), std::vector<QString>{QStringLiteral("输出错误!")});
+  EXPECT_EQ(ui.MessageTexts(), std::vector<QString>{QStringLiteral("输出错误!\n") + out + "\nnull image!!!"});
   EXPECT_FALSE(QFile::exists(out));
 }
 
@@ -450,7 +620,7 @@ TEST_F(ImportExportTest, APhotographImportedResizedAndExportedReadsBack) {
     DWORD type;
     double tolerance;  // mean absolute difference per channel
   } cases[] = {{"coffee.bmp", kSaveBmp, PX_TYPE_BMP, 0}, {"coffee.png", kSavePng, PX_TYPE_PNG, 0},
-               {"coffee.jpg", kSaveJpg, PX_TYPE_JPG, 6}};
+               {"coffee.jpg", kSaveJpg, PX_TYPE_JPG, 6}, {"coffee.gif", kGif, PX_TYPE_GIF, 0}};
   for (const Case& c : cases) {
     const QString out = Path(QString::fromUtf8(c.name));
     Choose(out, c.filter);
@@ -469,6 +639,39 @@ TEST_F(ImportExportTest, APhotographImportedResizedAndExportedReadsBack) {
       }
     EXPECT_LE(sum / (300.0 * 200 * 3), c.tolerance) << c.name;
   }
+}
+
+TEST_F(ImportExportTest, ATiffImportedAndExportedAsTiffReadsBack) {
+  auto picture = Gradient(40, 30);
+  picture->SetCodecOption(5, PX_TYPE_TIF);  // LZW: the import sees the pixels exactly
+  ImportThroughCommand(Write(QStringLiteral("in.tif"), *picture, PX_TYPE_TIF));
+  const PxImage* source = Doc().GetSourceImage();
+  ASSERT_NE(source, nullptr);
+  ASSERT_TRUE(source->IsValid());
+  EXPECT_EQ(source->GetType(), DWORD{PX_TYPE_TIF});
+  ASSERT_EQ(source->GetWidth(), 40u);
+  ASSERT_EQ(source->GetHeight(), 30u);
+  for (LONG y = 0; y < 30; ++y)
+    for (LONG x = 0; x < 40; ++x) {
+      const RGBQUAD a = picture->GetPixelColor(x, y), b = source->GetPixelColor(x, y);
+      ASSERT_TRUE(a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue) << x << "," << y;
+    }
+
+  const QString out = Path(QStringLiteral("effect.tif"));
+  Choose(out, kSaveTif);
+  Run(ID_EXPORT_EFFECT);
+  EXPECT_TRUE(ui.messages.empty());
+  auto back = Read(out);
+  ASSERT_TRUE(back->IsValid());
+  EXPECT_EQ(back->GetType(), DWORD{PX_TYPE_TIF});
+  const PxImage& effect = Doc().GetEffectImage();
+  ASSERT_EQ(back->GetWidth(), effect.GetWidth());
+  ASSERT_EQ(back->GetHeight(), effect.GetHeight());
+  for (LONG y = 0; y < LONG(effect.GetHeight()); ++y)
+    for (LONG x = 0; x < LONG(effect.GetWidth()); ++x) {
+      const RGBQUAD a = effect.GetPixelColor(x, y), b = back->GetPixelColor(x, y);
+      ASSERT_TRUE(a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue) << x << "," << y;
+    }
 }
 
 // MNG, JNG and camera raw files import by their extension; the effect

@@ -236,6 +236,44 @@ TEST(BmpDecode, ThirtyTwoBitAlphaRules) {
   EXPECT_EQ(flipped.AlphaGetStrict(0, 0), 20);
 }
 
+// Bit fields with an alpha mask keep their alpha as plain 32-bit files do.
+TEST(BmpDecode, BitFieldAlphaMask) {
+  const struct {
+    uint32_t headerSize;
+    std::vector<uint32_t> masks;  // red, green, blue, alpha
+    std::vector<BYTE> data;       // two pixels
+    bool alpha;
+    BYTE a0, a1;
+  } cases[] = {
+      {56, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}, {1, 2, 3, 40, 4, 5, 6, 0}, true, 40, 0},
+      {108, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}, {1, 2, 3, 40, 4, 5, 6, 200}, true, 40, 200},
+      {124, {0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF}, {9, 1, 2, 3, 77, 4, 5, 6}, true, 9, 77},
+      {124, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xF0000000}, {1, 2, 3, 0xF0, 4, 5, 6, 0x80}, true, 255, 136},
+      // every alpha value 0: opaque, as for files without masks
+      {108, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}, {1, 2, 3, 0, 4, 5, 6, 0}, true, 255, 255},
+      {108, {0x00FF0000, 0x0000FF00, 0x000000FF, 0}, {1, 2, 3, 40, 4, 5, 6, 0}, false, 0, 0},
+      {52, {0x00FF0000, 0x0000FF00, 0x000000FF}, {1, 2, 3, 40, 4, 5, 6, 0}, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    BmpLayout s;
+    s.headerSize = c.headerSize;
+    s.width = 2;
+    s.height = 1;
+    s.bitCount = 32;
+    s.compression = 3;
+    s.masks = c.masks;
+    s.data = c.data;
+    PxImage img;
+    ASSERT_TRUE(DecodeBmp(MakeBmp(s), img)) << c.headerSize << img.GetLastError();
+    EXPECT_EQ(img.GetPixelColor(0, 0, false).rgbRed, 3) << c.headerSize;
+    EXPECT_EQ(img.GetPixelColor(1, 0, false).rgbBlue, 4) << c.headerSize;
+    ASSERT_EQ(img.AlphaIsValid(), c.alpha) << c.headerSize;
+    if (!c.alpha) continue;
+    EXPECT_EQ(img.AlphaGetPixel(0, 0), c.a0) << c.headerSize;
+    EXPECT_EQ(img.AlphaGetPixel(1, 0), c.a1) << c.headerSize;
+  }
+}
+
 TEST(BmpDecode, SixteenBit) {
   BmpLayout s;
   s.width = 2;
@@ -359,6 +397,72 @@ TEST(BmpDecode, TruncatedRunLengthDataEndsCleanly) {
       EXPECT_TRUE(DecodeBmp(MakeBmp(RleLayout(bits, data)), img));
     }
   }
+}
+
+// Pixel data that the file cannot hold is refused before the picture is
+// made; a file cut inside its last row keeps the zero rest, and data whose
+// size does not follow from the picture's (run lengths) is not judged.
+TEST(BmpDecode, PixelDataAgainstTheFileSize) {
+  struct Case {
+    const char* name;
+    BmpLayout layout;
+    bool decodes;
+  };
+  auto with = [](auto change) {
+    BmpLayout s;
+    change(s);
+    return s;
+  };
+  const Case cases[] = {
+      {"4000 x 4000 in a few bytes",
+       with([](BmpLayout& s) { s.width = 4000, s.height = 4000, s.data.assign(16, 1); }), false},
+      {"cut one byte into its last row",
+       with([](BmpLayout& s) { s.width = 3, s.height = 4, s.data.assign(3 * 12 + 1, 9); }), true},
+      {"cut before its last row",
+       with([](BmpLayout& s) { s.width = 3, s.height = 4, s.data.assign(3 * 12 - 1, 9); }), false},
+      {"32-bit with bit fields, half there",
+       with([](BmpLayout& s) {
+         s.bitCount = 32, s.compression = 3, s.width = 100, s.height = 100;
+         s.masks = {0xFF0000, 0xFF00, 0xFF};
+         s.data.assign(20000, 7);
+       }), false},
+      {"16-bit, whole",
+       with([](BmpLayout& s) { s.bitCount = 16, s.width = 3, s.height = 5, s.data.assign(40, 7); }), true},
+      {"16-bit, a quarter",
+       with([](BmpLayout& s) { s.bitCount = 16, s.width = 300, s.height = 50, s.data.assign(7500, 7); }),
+       false},
+      {"8-bit, offset beyond the end",
+       with([](BmpLayout& s) {
+         s.bitCount = 8, s.width = 64, s.height = 64, s.clrUsed = 1, s.table = {1, 2, 3, 0};
+         s.data.assign(4096, 0);
+         s.offBits = 100000;
+       }), false},
+      {"bare bitmap without its rows",
+       with([](BmpLayout& s) { s.fileHeader = false, s.width = 500, s.height = 500, s.data.assign(8, 0); }),
+       false},
+      {"RLE8 ending at once",
+       with([](BmpLayout& s) {
+         s = RleLayout(8, {0, 1});
+         s.width = 4000, s.height = 4000;
+       }), true},
+      {"2-bit, never read",
+       with([](BmpLayout& s) { s.bitCount = 2, s.width = 2000, s.height = 2000, s.clrUsed = 1, s.table = {1, 2, 3, 0}; }),
+       true},
+  };
+  for (const Case& c : cases) {
+    PxImage img;
+    const bool ok = DecodeBmp(MakeBmp(c.layout), img);
+    EXPECT_EQ(ok, c.decodes) << c.name << ": " << img.GetLastError();
+    if (!c.decodes) {
+      EXPECT_STREQ(img.GetLastError(), "BMP: the file is too short for its pixel data") << c.name;
+      EXPECT_FALSE(img.IsValid()) << c.name;
+    }
+  }
+  // The last row's missing bytes stay zero.
+  PxImage cut;
+  ASSERT_TRUE(DecodeBmp(MakeBmp(cases[1].layout), cut));
+  EXPECT_EQ(Blue(cut, 0, 3), 9);
+  EXPECT_EQ(Blue(cut, 1, 3), 0);
 }
 
 // --------------------------------------------------------------- failures
@@ -504,14 +608,34 @@ TEST(BmpEncode, EveryWriteIsChecked) {
   PxImage pal(4, 4, 8, 0);
   PxImage rgba(4, 4, 24, 0);
   ASSERT_TRUE(rgba.AlphaCreate());
-  for (PxImage* img : {&pal, &rgba}) {
-    for (long room : {0L, 30L, 60L}) {
-      ShortFile f(room);
-      img->SetLastError("-");
-      EXPECT_FALSE(img->Encode(&f, PX_TYPE_BMP)) << room;
-      EXPECT_STREQ(img->GetLastError(), "Error writing BMP file");
-    }
+  struct Case {
+    PxImage* img;
+    long room;
+    const char* text;  // the failing step
+  };
+  const Case cases[] = {{&pal, 0, "Error writing BMP file: the headers"},
+                        {&pal, 60, "Error writing BMP file: the colour table and rows"},
+                        {&rgba, 30, "Error writing BMP file: the headers"},
+                        {&rgba, 60, "Error writing BMP file: row 0 of 4"},
+                        {&rgba, 80, "Error writing BMP file: row 1 of 4"}};
+  for (const Case& c : cases) {
+    ShortFile f(c.room);
+    c.img->SetLastError("-");
+    EXPECT_FALSE(c.img->Encode(&f, PX_TYPE_BMP)) << c.room;
+    EXPECT_STREQ(c.img->GetLastError(), c.text) << c.room;
   }
+}
+
+// A stream that fails in the system gives the system's reason too.
+TEST(BmpEncode, AFullDeviceSaysSo) {
+  FILE* fp = std::fopen("/dev/full", "wb");
+  if (!fp) GTEST_SKIP() << "no /dev/full";
+  std::setvbuf(fp, nullptr, _IONBF, 0);
+  PxImage img(64, 64, 24, 0);
+  PxIOFile f(fp);
+  EXPECT_FALSE(img.Encode(&f, PX_TYPE_BMP));
+  EXPECT_STREQ(img.GetLastError(), "Error writing BMP file: the headers: No space left on device");
+  std::fclose(fp);
 }
 
 // ------------------------------------------------------ files from elsewhere
@@ -526,12 +650,15 @@ TEST(BmpReference, MandatoryBitmasksMatchesItsReference) {
   const uint32_t w = want.width, h = want.height;
   ASSERT_EQ(img.GetWidth(), w);
   ASSERT_EQ(img.GetHeight(), h);
+  // The file's alpha mask makes an alpha plane.
+  ASSERT_TRUE(img.AlphaIsValid());
   int mismatches = 0;
   for (uint32_t y = 0; y < h; ++y)
     for (uint32_t x = 0; x < w; ++x) {
       const uint8_t* p = want.At(x, y);
       const RGBQUAD c = img.GetPixelColor(LONG(x), LONG(h - 1 - y), false);
-      mismatches += c.rgbRed != p[0] || c.rgbGreen != p[1] || c.rgbBlue != p[2];
+      mismatches += c.rgbRed != p[0] || c.rgbGreen != p[1] || c.rgbBlue != p[2] ||
+                    img.AlphaGetPixel(LONG(x), LONG(h - 1 - y)) != p[3];
     }
   EXPECT_EQ(mismatches, 0);
 }

@@ -175,6 +175,24 @@ TEST(JpgResolution, ExifResolution) {
                                            b.Short(0x0128, 3)};
        },
        72, 72},
+      // Whole numbers per inch stay whole through the unit's float factor;
+      // anything else is truncated.
+      {"100 per centimetre", true,
+       [](const ExifBuilder& b) {
+         return std::vector<exiftest::Tag>{b.Rational(0x011A, 100, 1), b.Rational(0x011B, 50, 1), b.Short(0x0128, 3)};
+       },
+       254, 127},
+      {"10 per millimetre", false,
+       [](const ExifBuilder& b) {
+         return std::vector<exiftest::Tag>{b.Rational(0x011A, 10, 1), b.Rational(0x011B, 1000, 1), b.Short(0x0128, 4)};
+       },
+       254, 25400},
+      {"just below a whole number", false,
+       [](const ExifBuilder& b) {
+         return std::vector<exiftest::Tag>{b.Rational(0x011A, 2999, 10), b.Rational(0x011B, 99999, 1000),
+                                           b.Short(0x0128, 2)};
+       },
+       299, 99},
       {"no resolution: the JFIF density", true,
        [](const ExifBuilder& b) { return std::vector<exiftest::Tag>{b.Ascii(0x010F, "Maker")}; }, 123, 45},
   };

@@ -1,6 +1,7 @@
 #include "imagelib/codecs/png.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -675,6 +676,110 @@ TEST(PngDecode, WarningsStayQuiet) {
   EXPECT_TRUE(DecodeBytes(file, img, PX_TYPE_PNG)) << img.GetLastError();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// ------------------------------------------- sizes the file cannot back
+
+// A PNG stream put together chunk by chunk; a chunk may claim a length its
+// bytes do not have (then it gets no checksum either).
+class ChunkWriter {
+ public:
+  ChunkWriter() { bytes = {137, 80, 78, 71, 13, 10, 26, 10}; }
+  void Header(uint32_t w, uint32_t h, uint8_t depth, uint8_t colorType) {
+    std::vector<uint8_t> d;
+    Be32(d, w);
+    Be32(d, h);
+    d.insert(d.end(), {depth, colorType, 0, 0, 0});
+    Chunk("IHDR", d);
+  }
+  void Chunk(const char* type, const std::vector<uint8_t>& data, uint32_t claimed = 0) {
+    Be32(bytes, claimed ? claimed : uint32_t(data.size()));
+    const size_t start = bytes.size();
+    bytes.insert(bytes.end(), type, type + 4);
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    if (!claimed) Be32(bytes, uint32_t(crc32(0, bytes.data() + start, uInt(bytes.size() - start))));
+  }
+  // Filtered rows (filter byte 0 and zeros) deflated as far as zlib goes.
+  void BlankImageData(uint32_t h, size_t rowBytes) {
+    const std::vector<uint8_t> raw(h * (rowBytes + 1), 0);
+    uLongf size = compressBound(uLong(raw.size()));
+    std::vector<uint8_t> z(size);
+    ASSERT_EQ(compress2(z.data(), &size, raw.data(), uLong(raw.size()), 9), Z_OK);
+    z.resize(size);
+    Chunk("IDAT", z);
+  }
+  std::vector<uint8_t> bytes;
+
+ private:
+  static void Be32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 3; i >= 0; --i) out.push_back(uint8_t(v >> (8 * i)));
+  }
+};
+
+// A 186-byte file whose chunk claims 690 MB: the chunk is refused or skipped
+// as the file runs out, never read into memory of that size (the benchmark
+// bench_damagedfiles measures the time and memory).
+TEST(PngDecode, ChunksClaimingMoreThanTheFileHoldsFailAtOnce) {
+  for (const char* type : {"tEXt", "zTXt", "iTXt", "iCCP", "sPLT", "eXIf", "gAMA", "prVt"}) {
+    ChunkWriter w;
+    w.Header(10, 10, 8, PNG_COLOR_TYPE_RGB);
+    w.Chunk(type, std::vector<uint8_t>(186 - w.bytes.size() - 8, 'a'), 690000000);
+    ASSERT_EQ(w.bytes.size(), 186u);
+    PxImage img;
+    EXPECT_FALSE(DecodeBytes(w.bytes, img, PX_TYPE_PNG)) << type;
+    EXPECT_STREQ(img.GetLastError(), "Read Error") << type;
+    EXPECT_FALSE(img.IsValid()) << type;
+  }
+}
+
+TEST(PngDecode, PictureLargerThanItsImageDataCanHoldIsRefusedBeforeAllocation) {
+  struct Case {
+    uint32_t w, h;
+    uint8_t depth, colorType;
+    bool fits;
+  };
+  // Blank rows deflated at the best level: the largest picture per byte a
+  // file can honestly hold decodes; a header that promises more does not.
+  const Case cases[] = {{2000, 2000, 8, PNG_COLOR_TYPE_RGB, true},
+                        {1500, 1000, 16, PNG_COLOR_TYPE_RGB_ALPHA, true},
+                        {6000, 6000, 1, PNG_COLOR_TYPE_GRAY, true},
+                        {9000, 9000, 8, PNG_COLOR_TYPE_RGB, false},
+                        {30000, 30000, 1, PNG_COLOR_TYPE_GRAY, false}};
+  for (const Case& c : cases) {
+    const int channels = c.colorType == PNG_COLOR_TYPE_RGB ? 3 : c.colorType == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 1;
+    const size_t rowBytes = (size_t(c.w) * channels * c.depth + 7) / 8;
+    ChunkWriter w;
+    w.Header(c.w, c.h, c.depth, c.colorType);
+    // The data of a small picture stands for the large one's.
+    w.BlankImageData(c.fits ? c.h : 100, c.fits ? rowBytes : 100);
+    w.Chunk("IEND", {});
+    PxImage img;
+    img.SetLastError("before");
+    const bool ok = DecodeBytes(w.bytes, img, PX_TYPE_PNG);
+    EXPECT_EQ(ok, c.fits) << c.w << " x " << c.h << ": " << img.GetLastError();
+    if (c.fits) {
+      EXPECT_EQ(img.GetWidth(), c.w);
+      EXPECT_EQ(img.GetPixelColor(LONG(c.w - 1), 0).rgbRed, 0);
+    } else {
+      EXPECT_STREQ(img.GetLastError(), "PNG: the file is too short for its picture size");
+      EXPECT_FALSE(img.IsValid());
+    }
+  }
+}
+
+// A text chunk of a few kilobytes is skipped and the picture decodes.
+TEST(PngDecode, TextAndProfileChunksAreSkipped) {
+  ChunkWriter w;
+  w.Header(3, 2, 8, PNG_COLOR_TYPE_GRAY);
+  std::vector<uint8_t> text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0};
+  text.resize(5000, 'x');
+  w.Chunk("tEXt", text);
+  w.BlankImageData(2, 3);
+  w.Chunk("IEND", {});
+  PxImage img;
+  ASSERT_TRUE(DecodeBytes(w.bytes, img, PX_TYPE_PNG)) << img.GetLastError();
+  EXPECT_EQ(img.GetBpp(), 8u);
+  EXPECT_EQ(img.GetHeight(), 2u);
 }
 
 // ----------------------------------------------------------- real files

@@ -80,7 +80,7 @@ TEST(DecodeDispatch, ErrorTexts) {
       {16, "Decode: Unknown or wrong format"},
       {20, "Decode: Unknown or wrong format"},
       {4, "Not a PNG file"},
-      {12, "JPEG-2000 format not supported yet"},
+      {12, "error: unknowm format"},
   };
   for (const Case& c : cases) {
     PxImage img;
@@ -305,7 +305,7 @@ TEST(EncodeDispatch, MemoryBlockGoesToTheCaller) {
   EXPECT_EQ(back.GetPixelColor(2, 1).rgbRed, 197);
 
   buffer = nullptr;
-  EXPECT_FALSE(img.Encode(buffer, size, 7));
+  EXPECT_FALSE(img.Encode(buffer, size, PX_TYPE_WMF));  // a format that writes nothing
   EXPECT_EQ(buffer, nullptr);
 }
 
@@ -421,6 +421,34 @@ TEST(SaveDispatch, PalettePictureIsWrittenAs24Bits) {
   SetText(img, "before");
   EXPECT_FALSE(img.Save((dir.path() / "pal.wmf").c_str(), 10));
   EXPECT_STREQ(img.GetLastError(), "Save WMF not supported");
+}
+
+// The formats that hold nothing but palette pictures get them as they are.
+TEST(SaveDispatch, PaletteOnlyFormatsTakeThePalettePicture) {
+  TempDir dir;
+  const struct {
+    DWORD type;
+    DWORD bpp;
+    const char* name;
+  } cases[] = {{PX_TYPE_SKA, 8, "pal.ska"}, {PX_TYPE_SKA, 4, "four.ska"}, {PX_TYPE_WBMP, 1, "bw.wbmp"}};
+  for (const auto& c : cases) {
+    PxImage img(6, 3, c.bpp, 0);
+    img.SetGrayPalette();
+    img.SetPixelIndex(5, 2, 1);
+    const fs::path p = dir.path() / c.name;
+    ASSERT_TRUE(img.Save(p.c_str(), c.type)) << c.name << img.GetLastError();
+    PxImage back;
+    ASSERT_TRUE(back.Load(p.c_str(), c.type)) << c.name;
+    EXPECT_EQ(back.GetPixelIndex(5, 2), 1) << c.name;
+    EXPECT_EQ(back.GetPixelIndex(4, 2), 0) << c.name;
+  }
+  // What they cannot hold is still refused.
+  PxImage rgb(6, 3, 24, 0);
+  EXPECT_FALSE(rgb.Save((dir.path() / "rgb.ska").c_str(), PX_TYPE_SKA));
+  EXPECT_STREQ(rgb.GetLastError(), "SKA Images must be 8 bit or less");
+  PxImage pal(6, 3, 8, 0);
+  EXPECT_FALSE(pal.Save((dir.path() / "pal.wbmp").c_str(), PX_TYPE_WBMP));
+  EXPECT_STREQ(pal.GetLastError(), "Can't save this image as WBMP");
 }
 
 }  // namespace

@@ -322,6 +322,53 @@ TEST(IncreaseBpp, TrueColourKeepsTransparencyAndTurnsPaletteAlphaIntoAPlane) {
   EXPECT_EQ(p.GetPixelColor(1, 0, false).rgbRed, 9);
 }
 
+// Every pixel of the true-colour result is the colour the palette picture
+// gave at that place, and the alpha plane it gets holds the alpha it gave.
+TEST(IncreaseBpp, TrueColourFromEightBitsIsThePixelColourEverywhere) {
+  struct Case {
+    const char* what;
+    bool plane;
+    bool paletteAlpha;
+  } cases[] = {{"opaque", false, false},
+               {"alpha plane", true, false},
+               {"palette alpha", false, true},
+               {"the plane wins over palette alpha", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const LONG w = 13, h = 7;  // rows padded to four bytes
+    PxImage p(DWORD(w), DWORD(h), 8, 0);
+    for (int i = 0; i < 256; ++i)
+      p.SetPaletteColor(BYTE(i), BYTE(i * 3), BYTE(255 - i), BYTE(i * 7), BYTE(c.paletteAlpha ? i : 0));
+    if (c.plane) {
+      ASSERT_TRUE(p.AlphaCreate());
+    }
+    for (LONG y = 0; y < h; ++y)
+      for (LONG x = 0; x < w; ++x) {
+        p.SetPixelIndex(x, y, BYTE(x * 29 + y * 53));
+        p.AlphaSetPixel(x, y, BYTE(x * y * 5 + 1));
+      }
+    std::vector<RGBQUAD> want;
+    for (LONG y = 0; y < h; ++y)
+      for (LONG x = 0; x < w; ++x) want.push_back(p.GetPixelColor(x, y, true));
+
+    ASSERT_TRUE(p.IncreaseBpp(24));
+    ASSERT_EQ(p.GetBpp(), 24u);
+    ASSERT_EQ(p.AlphaIsValid(), c.plane || c.paletteAlpha);
+    for (LONG y = 0; y < h; ++y) {
+      for (LONG x = 0; x < w; ++x) {
+        const RGBQUAD got = p.GetPixelColor(x, y, false);
+        const RGBQUAD& e = want[size_t(y * w + x)];
+        ASSERT_TRUE(got.rgbBlue == e.rgbBlue && got.rgbGreen == e.rgbGreen && got.rgbRed == e.rgbRed) << x << "," << y;
+        if (p.AlphaIsValid()) {
+          ASSERT_EQ(p.AlphaGetPixel(x, y), e.rgbReserved) << x << "," << y;
+        }
+      }
+      const BYTE* row = p.GetBits(DWORD(y));
+      for (DWORD pad = 3 * DWORD(w); pad < p.GetRowBytes(); ++pad) ASSERT_EQ(row[pad], 0) << "row " << y;
+    }
+  }
+}
+
 TEST(Dither, FloydSteinbergOnUniformGrey) {
   PxImage p = GreyRgb({{128, 128, 128}});
   ASSERT_TRUE(p.Dither(0));

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Runs every libFuzzer target in turn for the given number of minutes, each
+# seeded from the fetched test data (project files from the document tests).
+# Not part of CI. Findings are left in <work>/<target>/, and the script ends
+# with status 1 when any target found one.
+#
+#   bash fuzz/run-all.sh [minutes per target, default 5, fractions allowed] [fuzz build folder, default build-fuzz]
+#
+# CHROMELA_TESTDATA: the test-data folder (default build/testdata);
+# CHROMELA_TEST_BUILD: the sanitizer build whose document tests write the
+# project seeds (default build); CHROMELA_FUZZ_JOBS: build jobs (default 4).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+MINUTES=${1:-5}
+FUZZ_BUILD=${2:-build-fuzz}
+TESTDATA=${CHROMELA_TESTDATA:-build/testdata}
+TEST_BUILD=${CHROMELA_TEST_BUILD:-build}
+JOBS=${CHROMELA_FUZZ_JOBS:-4}
+WORK="$FUZZ_BUILD/fuzz-runs"
+# Whole seconds, at least one (libFuzzer takes 0 as no limit).
+SECONDS_EACH=$(awk -v m="$MINUTES" 'BEGIN { s = int(m * 60); print (s < 1 ? 1 : s) }')
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+
+bash scripts/fetch-test-data.sh "$TESTDATA"
+CC=clang CXX=clang++ cmake -S . -B "$FUZZ_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCHROMELA_FUZZ=ON -DCHROMELA_GUI=OFF -DCHROMELA_TESTS=OFF -DCHROMELA_BENCH=OFF >/dev/null
+cmake --build "$FUZZ_BUILD" --parallel "$JOBS"
+
+# Copies the test-data files matching the name patterns (at most 1 MB each).
+seed_files() {
+  local into=$1
+  shift
+  local args=() first=1
+  for pattern in "$@"; do
+    if [ $first -eq 0 ]; then args+=(-o); fi
+    args+=(-iname "$pattern")
+    first=0
+  done
+  find "$TESTDATA" -type f \( "${args[@]}" \) -size -1024k -exec cp -t "$into" {} + 2>/dev/null || true
+}
+
+# The EXIF target reads one APP1 body: cut them out of the JPEG files.
+seed_exif() {
+  local into=$1
+  python3 - "$TESTDATA" "$into" <<'EOF'
+import pathlib, sys
+src, dst = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
+n = 0
+for f in list(src.rglob('*.jpg')) + list(src.rglob('*.jpeg')):
+    data = f.read_bytes()
+    at = 2
+    while at + 4 <= len(data) and data[at] == 0xFF:
+        marker, length = data[at + 1], int.from_bytes(data[at + 2:at + 4], 'big')
+        if marker == 0xDA or length < 2:
+            break
+        body = data[at + 4:at + 2 + length]
+        if marker == 0xE1 and body.startswith(b'Exif'):
+            (dst / f'app1-{n}').write_bytes(body)
+            n += 1
+        at += 2 + length
+EOF
+}
+
+# MNG and JNG streams written by ImageMagick, behind the target's frame byte.
+seed_mng() {
+  local into=$1 tmp
+  tmp=$(mktemp -d)
+  convert -size 20x10 xc:red "$tmp/one.mng" 2>/dev/null || true
+  convert -delay 10 -size 16x12 xc:red xc:lime xc:blue "$tmp/three.mng" 2>/dev/null || true
+  convert -size 24x18 gradient:red-blue "$tmp/one.jng" 2>/dev/null || true
+  for f in "$tmp"/*; do
+    [ -f "$f" ] && { printf '\0'; cat "$f"; } >"$into/$(basename "$f")"
+  done
+  rm -rf "$tmp"
+}
+
+# The document tests keep the project files they open as seeds.
+seed_projects() {
+  local into=$1
+  if [ -f "$TEST_BUILD/CMakeCache.txt" ]; then
+    cmake --build "$TEST_BUILD" --parallel "$JOBS" --target test_chromela_doc
+    CHROMELA_PROJECT_SEEDS="$(realpath "$into")" ASAN_OPTIONS=detect_leaks=0 \
+      "$TEST_BUILD/tests/test_chromela_doc" --gtest_filter='ProjectFile.*' >/dev/null
+  else
+    echo "no configured $TEST_BUILD: fuzz_project starts without seeds" >&2
+  fi
+}
+
+found=0
+for target in "$FUZZ_BUILD"/fuzz/fuzz_*; do
+  [ -x "$target" ] || continue
+  name=$(basename "$target")
+  seeds="$WORK/$name/seeds"
+  corpus="$WORK/$name/corpus"
+  rm -rf "$seeds"
+  mkdir -p "$seeds" "$corpus"
+  case "$name" in
+    fuzz_bmp) seed_files "$seeds" '*.bmp' ;;
+    fuzz_png) seed_files "$seeds" '*.png' ;;
+    fuzz_jpg) seed_files "$seeds" '*.jpg' '*.jpeg' ;;
+    fuzz_exif) seed_exif "$seeds" ;;
+    fuzz_mng) seed_mng "$seeds" ;;
+    fuzz_project) seed_projects "$seeds" ;;
+    *) seed_files "$seeds" '*.bmp' '*.png' '*.jpg' '*.jpeg' '*.gif' '*.ico' '*.tif' '*.tiff' '*.tga' '*.ppm' ;;
+  esac
+  echo "== $name: $(find "$seeds" -type f | wc -l) seeds, $MINUTES min"
+  if ! "$target" "$corpus" "$seeds" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$WORK/$name/" -print_final_stats=1 >"$WORK/$name/log.txt" 2>&1; then
+    echo "   finding in $WORK/$name/ (see log.txt)"
+    found=1
+  fi
+done
+exit $found
