@@ -580,6 +580,7 @@ class PxImage {
 
  private:
   bool RotateByQuarters(int quarters, PxImage* dst);
+  bool CreateTurned(PxImage& n, LONG width, LONG height, const char* who);
 
  public:
 
