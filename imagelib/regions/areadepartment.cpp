@@ -452,20 +452,27 @@ bool PxImage::AreaDepartment(PxImage* source) {
     std::atomic<size_t> nextArea{0};
     const size_t total = areas.size();
     const size_t workers = std::max(1u, std::thread::hardware_concurrency());
+    // A failed allocation is said again on this thread, where the handler is.
+    std::atomic<bool> outOfMemory{false};
     RunInRowBands(workers, count / workers + 1, [&](size_t, size_t) {
-      SplitWork own;
-      own.squares = squareMap.data();
-      for (;;) {
-        const size_t k = nextArea.fetch_add(1, std::memory_order_relaxed);
-        if (k >= total || GetEscape()) return;
-        PxArea& area = *areas[k];
-        // One pixel gives two area points; such regions are not kept, and
-        // their own labels concern no other region.
-        if (area.GetAreaPtList().size() < 4) continue;
-        FindLabel(*this, labels, area, searchStarts[k], own);
-        if (!GetEscape()) TraceEdges(*this, labels, area, own);
+      try {
+        SplitWork own;
+        own.squares = squareMap.data();
+        for (;;) {
+          const size_t k = nextArea.fetch_add(1, std::memory_order_relaxed);
+          if (k >= total || GetEscape() || outOfMemory) return;
+          PxArea& area = *areas[k];
+          // One pixel gives two area points; such regions are not kept, and
+          // their own labels concern no other region.
+          if (area.GetAreaPtList().size() < 4) continue;
+          FindLabel(*this, labels, area, searchStarts[k], own);
+          if (!GetEscape()) TraceEdges(*this, labels, area, own);
+        }
+      } catch (const std::bad_alloc&) {
+        outOfMemory = true;
       }
     });
+    if (outOfMemory) throw std::bad_alloc();
     if (GetEscape()) {
       SetLastError("Cancelled");
       return false;
