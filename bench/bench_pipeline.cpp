@@ -12,7 +12,7 @@
 //
 // BM_RoadSteps runs the same road one member at a time, so that the cut, the
 // segmentation, the region splitting, the outline paths and the sheet raster
-// get a time and a CPU / wall ratio of their own.
+// get a time, a CPU / wall ratio and a peak of their own.
 //
 // BM_Segment and BM_Step_* time parts of the segmentation on the cut
 // elephants.
@@ -21,6 +21,7 @@
 #include <sys/resource.h>
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -89,6 +90,7 @@ struct Step {
   const char* name;
   double wall = 0;
   double cpu = 0;
+  size_t peak = 0;  // resident bytes at most during the step, when measured
 };
 
 void Report(benchmark::State& state, const std::vector<Step>& steps, size_t pixels,
@@ -97,6 +99,9 @@ void Report(benchmark::State& state, const std::vector<Step>& steps, size_t pixe
   for (const Step& s : steps) {
     state.counters[std::string(s.name) + "_s"] = s.wall;
     state.counters[std::string(s.name) + "_cpu/wall"] = s.wall > 0 ? s.cpu / s.wall : 0;
+    if (s.peak)
+      state.counters[std::string(s.name) + "_peak_B_per_px"] =
+          (double(s.peak) - double(rssBefore)) / double(pixels);
     wall += s.wall;
     cpu += s.cpu;
   }
@@ -165,8 +170,12 @@ void BM_RoadSteps(benchmark::State& state) {
     Clock clock;
     std::string error;
     bool ok = doc->ImportImageFile(path, error);
+    size_t peak = 0;
     auto next = [&](size_t step) {
       steps[step].wall = clock.Wall(), steps[step].cpu = clock.CpuTime();
+      steps[step].peak = benchutil::PeakRssBytes();
+      peak = std::max(peak, steps[step].peak);
+      benchutil::ResetPeakRss();
       clock.Restart();
     };
     next(0);
@@ -189,6 +198,9 @@ void BM_RoadSteps(benchmark::State& state) {
     }
     pixels = size_t(source.GetWidth()) * source.GetHeight();
     Report(state, steps, pixels, rssBefore);
+    // The peak of the whole road: the highest of the steps'.
+    state.counters["peak_MB"] = double(peak) / (1024.0 * 1024.0);
+    state.counters["peak_B_per_px"] = (double(peak) - double(rssBefore)) / double(pixels);
     state.PauseTiming();
     doc.reset();
     state.ResumeTiming();
