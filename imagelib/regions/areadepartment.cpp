@@ -90,12 +90,42 @@ class ColourKeys {
   uint32_t m_Palette[256];
 };
 
+// A first-in-first-out queue of points that drops what it has handed out
+// once that is the larger part, so it holds about a breadth-first search's
+// front rather than every point the search has reached.
+class PointQueue {
+ public:
+  void Clear() {
+    m_Points.clear();
+    m_Head = 0;
+  }
+  bool Empty() const { return m_Head == m_Points.size(); }
+  void Push(POINT p) { m_Points.push_back(p); }
+  POINT Pop() {
+    const POINT p = m_Points[m_Head++];
+    if (m_Head >= kMinDrop && m_Head * 2 >= m_Points.size()) {
+      m_Points.erase(m_Points.begin(), m_Points.begin() + std::ptrdiff_t(m_Head));
+      m_Head = 0;
+    }
+    return p;
+  }
+  void Release() {
+    std::vector<POINT>().swap(m_Points);
+    m_Head = 0;
+  }
+
+ private:
+  static constexpr size_t kMinDrop = 4096;
+  std::vector<POINT> m_Points;
+  size_t m_Head = 0;
+};
+
 // Buffers of one split, reused from region to region.
 struct SplitWork {
   // Side of the largest one-colour square whose top-right pixel (largest x
   // and y) is the entry's pixel; null outside a split.
   const uint16_t* squares = nullptr;
-  std::vector<POINT> queue;
+  PointQueue queue;
   std::vector<POINT> stack;
 };
 
@@ -175,16 +205,16 @@ void FindLabel(const PxImage& pic, DWORD* labels, PxArea& area, POINT start, Spl
   int64_t bestD = 99999999;
   POINT best{-1, -1};
 
-  std::vector<POINT>& queue = work.queue;
-  queue.clear();
-  if (g.Inside(start.x, start.y)) queue.push_back(start);
-  for (size_t head = 0; head < queue.size() && bestR <= 60; ++head) {
+  PointQueue& queue = work.queue;
+  queue.Clear();
+  if (g.Inside(start.x, start.y)) queue.Push(start);
+  for (size_t head = 0; !queue.Empty() && bestR <= 60; ++head) {
     if (head % kEscapeStride == kEscapeStride - 1 && pic.GetEscape()) return;
-    const POINT p = queue[head];
+    const POINT p = queue.Pop();
     for (const POINT& off : kNeighbours4) {
       const POINT n{p.x + off.x, p.y + off.y};
       if (!g.Inside(n.x, n.y) || LoadLabel(labels, g.At(n.x, n.y)) != i) continue;
-      queue.push_back(n);
+      queue.Push(n);
       StoreLabel(labels, g.At(n.x, n.y), i + 1);
 
       LONG r = std::max<LONG>(bestR - 2, 1);
@@ -367,8 +397,8 @@ bool PxImage::AreaDepartment(PxImage* source) {
 
     SplitWork work;
     std::vector<POINT> points, edges;
-    // Every region with the pixel its flooding reached last, where its label
-    // search starts.
+    // Every region kept, with the pixel its flooding reached last, where its
+    // label search starts.
     std::vector<std::unique_ptr<PxArea>> areas;
     std::vector<POINT> searchStarts;
     // One bit per labelled pixel, column by column: the scan goes down the
@@ -397,20 +427,21 @@ bool PxImage::AreaDepartment(PxImage* source) {
         const RGBQUAD seed = src->GetPixelColor(x, y, true);
         const uint32_t seedKey = ColourKey(seed);
 
-        std::vector<POINT>& queue = work.queue;
-        queue.clear();
+        PointQueue& queue = work.queue;
+        queue.Clear();
         points.clear();
         edges.clear();
-        queue.push_back({x, y});
+        queue.Push({x, y});
         points.push_back({x, y});
         labels[g.At(x, y)] = i;
         take(x, y);
-        for (size_t head = 0; head < queue.size(); ++head) {
+        POINT last{x, y};
+        for (size_t head = 0; !queue.Empty(); ++head) {
           if (head % kEscapeStride == kEscapeStride - 1 && GetEscape()) {
             SetLastError("Cancelled");
             return false;
           }
-          const POINT c = queue[head];
+          const POINT c = queue.Pop();
           int same = 0;
           for (const POINT& off : kNeighbours4) {
             const POINT n{c.x + off.x, c.y + off.y};
@@ -424,7 +455,8 @@ bool PxImage::AreaDepartment(PxImage* source) {
               ++same;
               label = i;
               take(n.x, n.y);
-              queue.push_back(n);
+              queue.Push(n);
+              last = n;
               points.push_back(n);
             }
           }
@@ -438,12 +470,13 @@ bool PxImage::AreaDepartment(PxImage* source) {
         area->GetAreaPtList().assign(points.begin(), points.end());
         area->GetEdgePoints().assign(edges.begin(), edges.end());
         area->m_Color = seed;
+        // One pixel gives two area points; such regions are not kept, and
+        // their own labels concern no other region.
+        if (area->GetAreaPtList().size() < 4) continue;
         areas.push_back(std::move(area));
-        searchStarts.push_back(queue.back());
+        searchStarts.push_back(last);
       }
     }
-    std::vector<uint64_t>().swap(taken);
-    std::vector<POINT>().swap(work.queue);
 
     // The label search and the edge tracing of a region read and mark only
     // its own pixels' labels (i, i + 1, i + 2; the labels of every other
@@ -462,9 +495,6 @@ bool PxImage::AreaDepartment(PxImage* source) {
           const size_t k = nextArea.fetch_add(1, std::memory_order_relaxed);
           if (k >= total || GetEscape() || outOfMemory) return;
           PxArea& area = *areas[k];
-          // One pixel gives two area points; such regions are not kept, and
-          // their own labels concern no other region.
-          if (area.GetAreaPtList().size() < 4) continue;
           FindLabel(*this, labels, area, searchStarts[k], own);
           if (!GetEscape()) TraceEdges(*this, labels, area, own);
         }
@@ -477,14 +507,9 @@ bool PxImage::AreaDepartment(PxImage* source) {
       SetLastError("Cancelled");
       return false;
     }
-    std::vector<std::unique_ptr<PxArea>> kept;
-    kept.reserve(total);
-    for (std::unique_ptr<PxArea>& area : areas)
-      if (area->GetAreaPtList().size() >= 4) kept.push_back(std::move(area));
-
-    auto list = std::make_unique<PxArea*[]>(kept.size());
-    for (size_t k = 0; k < kept.size(); ++k) list[k] = kept[k].release();
-    SetAreaList(list.release(), int(kept.size()));
+    auto list = std::make_unique<PxArea*[]>(areas.size());
+    for (size_t k = 0; k < areas.size(); ++k) list[k] = areas[k].release();
+    SetAreaList(list.release(), int(areas.size()));
     return true;
   } catch (const std::bad_alloc&) {
     SetLastError("PxImage::AreaDepartment : can't allocate memory");
