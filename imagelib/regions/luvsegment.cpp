@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <span>
@@ -212,40 +213,41 @@ bool PxLuvSegmenter::Run(PxImage& picture, int minSize) {
 
   // Colours, then the flooding levels of the green gradient sorted by level.
   // Each step below ends early when cancelled; the test after it says so.
-  std::vector<BYTE> colour(3 * n);
-  picture.LoadDIBToBuf(colour.data());
+  // Work buffers that their step writes whole are not cleared first.
+  auto colour = std::make_unique_for_overwrite<BYTE[]>(3 * n);
+  picture.LoadDIBToBuf(colour.get());
   if (cancelled()) return false;
   control.Report(3, 100);
 
-  std::vector<uint32_t> sorted(n);
+  auto sorted = std::make_unique_for_overwrite<uint32_t[]>(n);
   std::array<size_t, 257> levelIndex{};
   {
-    std::vector<BYTE> levels(n);
-    GradientLevels(colour.data(), W, H, levels.data(), control);
+    auto levels = std::make_unique_for_overwrite<BYTE[]>(n);
+    GradientLevels(colour.get(), W, H, levels.get(), control);
     if (cancelled()) return false;
     control.Report(8, 100);
-    SortByLevel(levels.data(), n, sorted.data(), levelIndex.data(), control);
+    SortByLevel(levels.get(), n, sorted.get(), levelIndex.data(), control);
   }
   if (cancelled()) return false;
   control.Report(10, 100);
 
-  std::vector<int32_t> labels(n);
+  auto labels = std::make_unique_for_overwrite<int32_t[]>(n);
   int32_t regionCount = 0;
-  if (!PxWatershed::FloodRegions(sorted.data(), levelIndex.data(), 0, 255, W, H, labels.data(),
+  if (!PxWatershed::FloodRegions(sorted.get(), levelIndex.data(), 0, 255, W, H, labels.get(),
                                  &regionCount, control.Part(10, 45))) {
     cancelled();
     return false;
   }
-  std::vector<uint32_t>().swap(sorted);
+  sorted.reset();
 
   // Region means in L*u*v*.
   std::vector<RegionStat> stats(size_t(regionCount) + 1);
   {
-    std::vector<float> luv(3 * n);
-    PxLuv::RgbToLuv(colour.data(), W, H, luv.data(), control);
+    auto luv = std::make_unique_for_overwrite<float[]>(3 * n);
+    PxLuv::RgbToLuv(colour.get(), W, H, luv.get(), control);
     if (cancelled()) return false;
     control.Report(50, 100);
-    RegionMeans(labels.data(), luv.data(), n, stats.data(), regionCount, control);
+    RegionMeans(labels.get(), luv.get(), n, stats.data(), regionCount, control);
   }
   if (cancelled()) return false;
   control.Report(55, 100);
@@ -255,7 +257,7 @@ bool PxLuvSegmenter::Run(PxImage& picture, int minSize) {
   std::vector<int16_t> entryOf(size_t(regionCount) + 1, 0);
   {
     std::vector<int32_t> parent(size_t(regionCount) + 1, -1);
-    if (!PxRegionMerger::MergeSmallRegions(stats.data(), regionCount, labels.data(), W, H, minSize,
+    if (!PxRegionMerger::MergeSmallRegions(stats.data(), regionCount, labels.get(), W, H, minSize,
                                            parent.data(), m_Math, control.Part(55, 80))) {
       cancelled();
       return false;
@@ -302,11 +304,11 @@ bool PxLuvSegmenter::Run(PxImage& picture, int minSize) {
     const std::lock_guard<std::mutex> hold(usageLock);
     for (size_t e = 0; e < used; ++e) usage[e] += counts[e];
   });
-  std::vector<int32_t>().swap(labels);
+  labels.reset();
   if (cancelled()) return false;
 
   const int32_t inUse = CompactPalette(palette.data(), usage.data(), int32_t(used));
-  CopyBorders(colour.data(), W, H);
+  CopyBorders(colour.get(), W, H);
   if (cancelled()) return false;
   control.Report(88, 100);
 
@@ -318,11 +320,11 @@ bool PxLuvSegmenter::Run(PxImage& picture, int minSize) {
     return false;
   }
   result.SetEscape(0);
-  if (!result.IncreaseBpp(24) || !result.UpdateDIB(int(W), int(H), colour.data())) {
+  if (!result.IncreaseBpp(24) || !result.UpdateDIB(int(W), int(H), colour.get())) {
     Fail(picture, result.GetLastError());
     return false;
   }
-  std::vector<BYTE>().swap(colour);
+  colour.reset();
   control.Report(94, 100);
   if (!result.DecreaseBpp(8, true, std::span<const RGBQUAD>(palette), 0)) {
     Fail(picture, result.GetLastError());
