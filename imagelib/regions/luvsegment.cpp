@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -67,6 +68,12 @@ bool Gradient(const BYTE* pixels, size_t width, size_t height, T* out, Value val
 }
 
 void Fail(PxImage& picture, const char* text) { picture.SetLastError(text); }
+
+uint32_t ColourKey(BYTE blue, BYTE green, BYTE red) {
+  return uint32_t(blue) | uint32_t(green) << 8 | uint32_t(red) << 16;
+}
+
+
 
 }  // namespace
 
@@ -166,6 +173,64 @@ int PxLuvSegmenter::NearestEntry(const RGBQUAD* palette, size_t searched, int re
     }
   }
   return nearest;
+}
+
+bool PxLuvSegmenter::WriteIndices(PxImage& picture, const BYTE* colour,
+                                  const std::vector<RGBQUAD>& palette, size_t width,
+                                  size_t height, PxImage& result) {
+  if (picture.GetBpp() != 8 || picture.AlphaIsValid() || picture.AlphaPaletteIsValid() ||
+      picture.SelectionIsValid() || picture.GetTransparentIndex() >= 0 ||
+      picture.GetLayerCount() != 0)
+    return false;
+  PxImage indexed;
+  if (!picture.CreateBeside(indexed, DWORD(width), DWORD(height), 8, "SegmentRegions"))
+    return false;
+  indexed.SetEscape(0);
+  indexed.SetPalette(palette.data(),
+                     DWORD(std::min<size_t>(indexed.GetNumColors(), palette.size())));
+  // The entries a nearest-colour search looks at, and each colour's first.
+  const DWORD important = indexed.GetClrImportant();
+  const size_t searched =
+      important ? std::min(indexed.GetNumColors(), important) : indexed.GetNumColors();
+  const RGBQUAD* entries = indexed.GetPalette();
+  if (!entries) return false;
+  std::vector<std::pair<uint32_t, BYTE>> first;
+  for (size_t i = 0; i < searched && i < 256; ++i)
+    first.emplace_back(ColourKey(entries[i].rgbBlue, entries[i].rgbGreen, entries[i].rgbRed),
+                       BYTE(i));
+  std::stable_sort(first.begin(), first.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  first.erase(std::unique(first.begin(), first.end(),
+                          [](const auto& a, const auto& b) { return a.first == b.first; }),
+              first.end());
+
+  std::atomic<bool> foreign{false};
+  RunInRowBands(height, width, [&](size_t top, size_t bottom) {
+    uint32_t lastKey = 0xFFFFFFFFu;
+    BYTE lastIndex = 0;
+    for (size_t y = top; y < bottom && !foreign.load(std::memory_order_relaxed); ++y) {
+      BYTE* row = indexed.GetBits(DWORD(y));
+      const BYTE* in = colour + y * width * 3;
+      for (size_t x = 0; x < width; ++x, in += 3) {
+        const uint32_t key = ColourKey(in[0], in[1], in[2]);
+        if (key != lastKey) {
+          const auto it = std::lower_bound(
+              first.begin(), first.end(), key,
+              [](const auto& entry, uint32_t k) { return entry.first < k; });
+          if (it == first.end() || it->first != key) {
+            foreign = true;
+            return;
+          }
+          lastKey = key;
+          lastIndex = it->second;
+        }
+        row[x] = lastIndex;
+      }
+    }
+  });
+  if (foreign) return false;
+  result.Transfer(indexed, true);
+  return true;
 }
 
 bool PxLuvSegmenter::SegmentRegions(PxImage& picture, int minSize) {
@@ -312,24 +377,29 @@ bool PxLuvSegmenter::Run(PxImage& picture, int minSize) {
   if (cancelled()) return false;
   control.Report(88, 100);
 
-  // Write back on a copy, so that the picture changes in one step; the copy
+  // Write back on a new picture, so that the picture changes in one step; it
   // has an escape flag of its own, so nothing stops half-way.
-  PxImage result(picture);
-  if (!result.IsValid()) {
-    Fail(picture, result.GetLastError());
-    return false;
-  }
-  result.SetEscape(0);
-  if (!result.IncreaseBpp(24) || !result.UpdateDIB(int(W), int(H), colour.get())) {
-    Fail(picture, result.GetLastError());
-    return false;
+  PxImage result;
+  if (!WriteIndices(picture, colour.get(), palette, W, H, result)) {
+    // The way round through 24 bits, which any picture takes.
+    result = PxImage(picture);
+    if (!result.IsValid()) {
+      Fail(picture, result.GetLastError());
+      return false;
+    }
+    result.SetEscape(0);
+    if (!result.IncreaseBpp(24) || !result.UpdateDIB(int(W), int(H), colour.get())) {
+      Fail(picture, result.GetLastError());
+      return false;
+    }
+    colour.reset();
+    control.Report(94, 100);
+    if (!result.DecreaseBpp(8, true, std::span<const RGBQUAD>(palette), 0)) {
+      Fail(picture, result.GetLastError());
+      return false;
+    }
   }
   colour.reset();
-  control.Report(94, 100);
-  if (!result.DecreaseBpp(8, true, std::span<const RGBQUAD>(palette), 0)) {
-    Fail(picture, result.GetLastError());
-    return false;
-  }
   const LONG escape = picture.GetEscape();
   if (!picture.Transfer(result, true)) {
     Fail(picture, "SegmentRegions: the picture shares the buffers of another picture");
