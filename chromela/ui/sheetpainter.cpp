@@ -4,7 +4,13 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <system_error>
+#include <thread>
 #include <variant>
+#include <vector>
 
 #include "chromela/doc/chromeladoc.h"
 #include "chromela/ui/qtimageadapter.h"
@@ -63,6 +69,21 @@ QPainterPath SheetCurvePath(const std::vector<POINT>& points) {
 }
 
 void PaintSheet(QPainter& painter, const SheetDisplayList& list) {
+  PaintSheetRows(painter, list, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+}
+
+void PaintSheetRows(QPainter& painter, const SheetDisplayList& list, int top, int bottom) {
+  const bool allRows =
+      top == std::numeric_limits<int>::min() && bottom == std::numeric_limits<int>::max();
+  // Whether an item whose control points (or text corner) span `sheet` may
+  // touch the rows: its extent in device units, grown by the pen's joins,
+  // the smoothing and, for text, the glyphs' reach.
+  auto mayTouch = [&](const QRectF& sheet, qreal margin) {
+    if (allRows) return true;
+    const qreal y0 = sheet.top() * list.scaleY - margin;
+    const qreal y1 = sheet.bottom() * list.scaleY + margin;
+    return y1 >= top && y0 < bottom;
+  };
   painter.save();
   // The ground as a rectangle with a black pen and a white brush: a
   // one-pixel frame, the right and bottom edges excluded.
@@ -76,10 +97,19 @@ void PaintSheet(QPainter& painter, const SheetDisplayList& list) {
   painter.setRenderHint(QPainter::TextAntialiasing, true);
   painter.scale(list.scaleX, list.scaleY);
   for (const SheetItem& item : list.items) {
-    if (const auto* curve = std::get_if<SheetCurve>(&item))
+    if (const auto* curve = std::get_if<SheetCurve>(&item)) {
+      if (!allRows) {
+        const QRectF span = SheetCurvePath(curve->points).controlPointRect();
+        if (!mayTouch(span, 4.0 * (std::abs(curve->penWidth * list.scaleY) + 1.0))) continue;
+      }
       PaintCurve(painter, *curve);
-    else
-      PaintText(painter, std::get<SheetText>(item));
+    } else {
+      const SheetText& text = std::get<SheetText>(item);
+      const qreal em = std::max(text.emSize, 1);
+      if (!mayTouch(QRectF(text.x, text.y, 0, 0), 4.0 * em * std::abs(list.scaleY) + 4.0))
+        continue;
+      PaintText(painter, text);
+    }
   }
   painter.restore();
 }
@@ -89,6 +119,45 @@ void DrawSheet(QPainter& painter, CChromelaDoc& document, bool omitNumbers, floa
   SheetDisplayList list;
   if (document.DrawSheet(list, omitNumbers, scaleX, scaleY, QtSheetRasteriser::Instance()))
     PaintSheet(painter, list);
+}
+
+void RasteriseSheetInBands(QImage& surface, const SheetDisplayList& list, unsigned bands) {
+  const int height = surface.height();
+  bands = std::clamp<unsigned>(bands, 1, 64);
+  if (bands == 1 || height < int(bands) * 16) {
+    QPainter painter(&surface);
+    PaintSheet(painter, list);
+    return;
+  }
+  // Every band paints on the same pixels through an image of its own, in
+  // the same device coordinates, clipped to its rows: the pixels are those
+  // of one painter over the whole surface.
+  uchar* const bits = surface.bits();
+  const qsizetype bytesPerLine = surface.bytesPerLine();
+  const int width = surface.width();
+  const QImage::Format format = surface.format();
+  auto paintBand = [&](int top, int bottom) {
+    QImage rows(bits, width, height, bytesPerLine, format);
+    QPainter painter(&rows);
+    painter.setClipRect(QRect(0, top, width, bottom - top));
+    PaintSheetRows(painter, list, top, bottom);
+  };
+  std::vector<std::thread> pool;
+  int first = 0;
+  for (unsigned b = 0; b < bands; ++b) {
+    const int last = int(int64_t(height) * (b + 1) / bands);
+    if (b + 1 == bands) {
+      paintBand(first, last);
+    } else {
+      try {
+        pool.emplace_back(paintBand, first, last);
+      } catch (const std::system_error&) {
+        paintBand(first, last);
+      }
+    }
+    first = last;
+  }
+  for (std::thread& t : pool) t.join();
 }
 
 QtSheetRasteriser& QtSheetRasteriser::Instance() {
@@ -109,9 +178,6 @@ bool QtSheetRasteriser::Rasterise(const SheetDisplayList& list, int width, int h
     return false;
   }
   surface.fill(Qt::black);
-  {
-    QPainter painter(&surface);
-    PaintSheet(painter, list);
-  }
+  RasteriseSheetInBands(surface, list, std::thread::hardware_concurrency());
   return QImageToPxImage(surface, target);
 }
