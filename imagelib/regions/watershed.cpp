@@ -62,9 +62,6 @@ class Modulo {
   uint32_t m_D;
 };
 
-// Gives `label` to the 4-connected pixels labelled -1 around seed, row span
-// by row span. The set is that of a breadth-first fill (only the order of
-// the visits differs), at a fraction of its cache misses on large plateaus.
 // The flooding's state of one pixel. Label and wavefront side by side: the
 // flooding reads both of a neighbour, at scattered places.
 struct FloodCell {
@@ -72,6 +69,20 @@ struct FloodCell {
   int32_t dist;   // wavefront number of a waiting pixel
 };
 
+// The level lists are known ahead: their pixels' cells are fetched this many
+// pixels early, the rows above and below too, as the neighbour tests read them.
+constexpr size_t kPrefetchAhead = 16;
+
+void Prefetch(const FloodCell* cells, uint32_t p, size_t width, size_t n) {
+  if (p >= n) return;
+  __builtin_prefetch(&cells[p], 1);
+  if (p >= width) __builtin_prefetch(&cells[p - width]);
+  if (p + width < n) __builtin_prefetch(&cells[p + width]);
+}
+
+// Gives `label` to the 4-connected pixels labelled -1 around seed, row span
+// by row span. The set is that of a breadth-first fill (only the order of
+// the visits differs), at a fraction of its cache misses on large plateaus.
 void FillSpans(uint32_t seed, int32_t label, FloodCell* cells, size_t width, size_t n,
                const Modulo& column, std::vector<uint32_t>& stack) {
   stack.assign(1, seed);
@@ -143,6 +154,7 @@ bool PxWatershed::FloodRegions(const uint32_t* sorted, const size_t* levelIndex,
     for (size_t i = begin; i < end; ++i) {
       const uint32_t p = sorted[i];
       if (p >= n) return false;
+      if (i + kPrefetchAhead < end) Prefetch(cells, sorted[i + kPrefetchAhead], width, n);
       cells[p].label = -1;
       bool touches = false;
       forNeighbours(p, [&](uint32_t q) { touches = touches || cells[q].label >= 0; });
@@ -182,6 +194,8 @@ bool PxWatershed::FloodRegions(const uint32_t* sorted, const size_t* levelIndex,
     // What is still waiting starts new regions (4-connected fills).
     for (size_t i = begin; i < end; ++i) {
       const uint32_t p = sorted[i];
+      if (i + kPrefetchAhead < end && sorted[i + kPrefetchAhead] < n)
+        __builtin_prefetch(&cells[sorted[i + kPrefetchAhead]], 1);
       cells[p].dist = 0;
       if (cells[p].label == -1) FillSpans(p, ++count, cells, width, n, column, spans);
     }
