@@ -38,6 +38,9 @@ const std::array<BYTE, kMaxSquare + 1>& LevelTable() {
 // Pixels between two escape tests of the flat loops.
 constexpr size_t kPixelsPerEscapeTest = size_t{1} << 20;
 
+// Pixels converted to L*u*v* at a time for the region means.
+constexpr size_t kPixelsPerLuvBlock = size_t{1} << 20;
+
 // out[y * width + x] = value(gx * gx + gy * gy) inside, borders copied.
 template <class T, class Value>
 bool Gradient(const BYTE* pixels, size_t width, size_t height, T* out, Value value,
@@ -66,6 +69,45 @@ bool Gradient(const BYTE* pixels, size_t width, size_t height, T* out, Value val
   std::copy(out + (height - 2) * width, out + (height - 1) * width, out + (height - 1) * width);
   return !control.Cancelled();
 }
+
+// Pixel counts and sums of L, u and v (in double, in pixel order) of every
+// region, pixels added a stretch at a time; Finish turns them into means.
+class LuvSums {
+ public:
+  LuvSums(RegionStat* stats, int32_t regionCount)
+      : m_Stats(stats), m_Regions(size_t(regionCount) + 1), m_Sums(m_Regions * 3, 0.0) {
+    std::fill(stats, stats + m_Regions, RegionStat{0, 0, 0.0f, 0.0f, 0.0f});
+  }
+
+  // count pixels from pixel number `first` on; false when cancelled.
+  bool Add(const int32_t* labels, const float* luv, size_t count, size_t first,
+           const PxTaskControl& control) {
+    for (size_t k = 0; k < count; ++k) {
+      if ((first + k) % kPixelsPerEscapeTest == 0 && control.Cancelled()) return false;
+      const size_t r = size_t(labels[k]);
+      ++m_Stats[r].count;
+      m_Sums[3 * r] += luv[3 * k];
+      m_Sums[3 * r + 1] += luv[3 * k + 1];
+      m_Sums[3 * r + 2] += luv[3 * k + 2];
+    }
+    return true;
+  }
+
+  void Finish() {
+    for (size_t r = 1; r < m_Regions; ++r) {
+      const int32_t n = m_Stats[r].count;
+      if (n == 0) continue;
+      m_Stats[r].L = static_cast<float>(m_Sums[3 * r] / n);
+      m_Stats[r].u = static_cast<float>(m_Sums[3 * r + 1] / n);
+      m_Stats[r].v = static_cast<float>(m_Sums[3 * r + 2] / n);
+    }
+  }
+
+ private:
+  RegionStat* m_Stats;
+  size_t m_Regions;
+  std::vector<double> m_Sums;
+};
 
 void Fail(PxImage& picture, const char* text) { picture.SetLastError(text); }
 
@@ -110,24 +152,9 @@ bool PxLuvSegmenter::SortByLevel(const BYTE* levels, size_t count, uint32_t* sor
 bool PxLuvSegmenter::RegionMeans(const int32_t* labels, const float* luv, size_t count,
                                  RegionStat* stats, int32_t regionCount,
                                  const PxTaskControl& control) {
-  const size_t regions = size_t(regionCount) + 1;
-  std::vector<double> sums(regions * 3, 0.0);
-  std::fill(stats, stats + regions, RegionStat{0, 0, 0.0f, 0.0f, 0.0f});
-  for (size_t p = 0; p < count; ++p) {
-    if (p % kPixelsPerEscapeTest == 0 && control.Cancelled()) return false;
-    const size_t r = size_t(labels[p]);
-    ++stats[r].count;
-    sums[3 * r] += luv[3 * p];
-    sums[3 * r + 1] += luv[3 * p + 1];
-    sums[3 * r + 2] += luv[3 * p + 2];
-  }
-  for (size_t r = 1; r < regions; ++r) {
-    const int32_t n = stats[r].count;
-    if (n == 0) continue;
-    stats[r].L = static_cast<float>(sums[3 * r] / n);
-    stats[r].u = static_cast<float>(sums[3 * r + 1] / n);
-    stats[r].v = static_cast<float>(sums[3 * r + 2] / n);
-  }
+  LuvSums sums(stats, regionCount);
+  if (!sums.Add(labels, luv, count, 0, control)) return false;
+  sums.Finish();
   return true;
 }
 
@@ -305,16 +332,24 @@ bool PxLuvSegmenter::Run(PxImage& picture, int minSize) {
   }
   sorted.reset();
 
-  // Region means in L*u*v*.
+  // Region means in L*u*v*: a block of rows at a time converted on every
+  // core, then summed in pixel order. The sums are those of one pass over
+  // the whole picture, without three floats kept for every pixel.
   std::vector<RegionStat> stats(size_t(regionCount) + 1);
   {
-    auto luv = std::make_unique_for_overwrite<float[]>(3 * n);
-    PxLuv::RgbToLuv(colour.get(), W, H, luv.get(), control);
-    if (cancelled()) return false;
+    const size_t blockRows = std::clamp<size_t>(kPixelsPerLuvBlock / W, 1, H);
+    auto luv = std::make_unique_for_overwrite<float[]>(3 * blockRows * W);
+    LuvSums sums(stats.data(), regionCount);
     control.Report(50, 100);
-    RegionMeans(labels.get(), luv.get(), n, stats.data(), regionCount, control);
+    for (size_t top = 0; top < H; top += blockRows) {
+      const size_t rows = std::min(blockRows, H - top);
+      PxLuv::RgbToLuv(colour.get() + 3 * top * W, W, rows, luv.get(), control);
+      if (cancelled()) return false;
+      if (!sums.Add(labels.get() + top * W, luv.get(), rows * W, top * W, control)) break;
+    }
+    if (cancelled()) return false;
+    sums.Finish();
   }
-  if (cancelled()) return false;
   control.Report(55, 100);
 
   // Merging, then every label's palette entry: the one nearest the mean of
