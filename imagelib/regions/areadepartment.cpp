@@ -109,10 +109,6 @@ class PointQueue {
     }
     return p;
   }
-  void Release() {
-    std::vector<POINT>().swap(m_Points);
-    m_Head = 0;
-  }
 
  private:
   static constexpr size_t kMinDrop = 4096;
