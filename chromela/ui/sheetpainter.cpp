@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <system_error>
+#include <utility>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -44,6 +45,23 @@ void PaintText(QPainter& painter, const SheetText& text) {
                    QString::fromStdString(text.text));
 }
 
+// The sheet rows the control points of the curve's Bezier pieces lie in
+// (so the curve too): each control point lies a sixth of the span of its
+// point's two neighbours away from that point.
+std::pair<qreal, qreal> CurveRows(const std::vector<POINT>& points) {
+  const size_t n = points.size();
+  if (n == 0) return {0, 0};
+  LONG low = points[0].y, high = points[0].y;
+  int64_t reach = 0;
+  for (size_t i = 0; i < n; ++i) {
+    low = std::min(low, points[i].y);
+    high = std::max(high, points[i].y);
+    const int64_t span = int64_t(points[i + 1 < n ? i + 1 : n - 1].y) - points[i ? i - 1 : 0].y;
+    reach = std::max(reach, span < 0 ? -span : span);
+  }
+  return {qreal(low) - qreal(reach) / 6, qreal(high) + qreal(reach) / 6};
+}
+
 }  // namespace
 
 QFont SheetNumberFont(int emSize) {
@@ -75,13 +93,13 @@ void PaintSheet(QPainter& painter, const SheetDisplayList& list) {
 void PaintSheetRows(QPainter& painter, const SheetDisplayList& list, int top, int bottom) {
   const bool allRows =
       top == std::numeric_limits<int>::min() && bottom == std::numeric_limits<int>::max();
-  // Whether an item whose control points (or text corner) span `sheet` may
-  // touch the rows: its extent in device units, grown by the pen's joins,
-  // the smoothing and, for text, the glyphs' reach.
-  auto mayTouch = [&](const QRectF& sheet, qreal margin) {
+  // Whether an item whose control points (or text corner) span the sheet
+  // rows `span` may touch the device rows: its extent in device units, grown
+  // by the pen's joins, the smoothing and, for text, the glyphs' reach.
+  auto mayTouch = [&](std::pair<qreal, qreal> span, qreal margin) {
     if (allRows) return true;
-    const qreal y0 = sheet.top() * list.scaleY - margin;
-    const qreal y1 = sheet.bottom() * list.scaleY + margin;
+    const qreal y0 = span.first * list.scaleY - margin;
+    const qreal y1 = span.second * list.scaleY + margin;
     return y1 >= top && y0 < bottom;
   };
   painter.save();
@@ -98,15 +116,14 @@ void PaintSheetRows(QPainter& painter, const SheetDisplayList& list, int top, in
   painter.scale(list.scaleX, list.scaleY);
   for (const SheetItem& item : list.items) {
     if (const auto* curve = std::get_if<SheetCurve>(&item)) {
-      if (!allRows) {
-        const QRectF span = SheetCurvePath(curve->points).controlPointRect();
-        if (!mayTouch(span, 4.0 * (std::abs(curve->penWidth * list.scaleY) + 1.0))) continue;
-      }
+      if (!allRows && !mayTouch(CurveRows(curve->points),
+                                4.0 * (std::abs(curve->penWidth * list.scaleY) + 1.0)))
+        continue;
       PaintCurve(painter, *curve);
     } else {
       const SheetText& text = std::get<SheetText>(item);
       const qreal em = std::max(text.emSize, 1);
-      if (!mayTouch(QRectF(text.x, text.y, 0, 0), 4.0 * em * std::abs(list.scaleY) + 4.0))
+      if (!mayTouch({text.y, text.y}, 4.0 * em * std::abs(list.scaleY) + 4.0))
         continue;
       PaintText(painter, text);
     }
