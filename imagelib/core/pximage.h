@@ -306,6 +306,8 @@ class PxImage {
   // False when this picture is an alias (text in this picture, naming `who`)
   // or the creation fails (text in `result`).
   bool CreateBeside(PxImage& result, DWORD width, DWORD height, DWORD bpp, const char* who);
+  // The segmentation writes its 8-bit result beside the picture.
+  friend class PxLuvSegmenter;
 
  public:
 
