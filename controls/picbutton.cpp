@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "controls/sysdraw.h"
+#include "controls/vxmenu.h"
 
 namespace {
 
@@ -66,13 +67,13 @@ QImage MapIcon(const QImage& img, PixelMap f) {
 
 }  // namespace
 
-CPicButton::CPicButton(QWidget* parent) : QPushButton(parent) {
+CPicButton::CPicButton(QWidget* parent) : QPushButton(parent), m_menu(std::make_unique<VxMenu>()) {
   setMouseTracking(true);
   ResetColours(false);
   connect(this, &QAbstractButton::clicked, this, &CPicButton::OnClicked);
 }
 
-CPicButton::~CPicButton() = default;
+CPicButton::~CPicButton() { m_menu->DestroyMenu(); }
 
 void CPicButton::Redraw(bool repaint) {
   if (repaint) update();
@@ -354,7 +355,7 @@ DWORD CPicButton::CaptureParentBackground(const QPixmap* background) {
 
 void CPicButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  m_bPressed = isDown() || (isCheckable() && isChecked());
+  m_bPressed = isDown() || (isCheckable() ? isChecked() : m_bMenuShown);
   m_bFocused = hasFocus();
   m_bDisabled = !isEnabled();
 
@@ -562,7 +563,64 @@ void CPicButton::OnClicked() {
   if (m_bHasSound[1]) ControlPlaySound(m_sounds[1]);
   if (isCheckable()) {
     update();  // the check has already turned over
+  } else if (m_menu->HasHandle()) {
+    OpenMenu();
   } else if (!m_strLink.isEmpty()) {
     ControlOpenLink(m_strLink);
   }
+}
+
+// ------------------------------------------------------------ drop-down menu
+
+DWORD CPicButton::AttachMenu(UINT menuId, QObject* owner, bool xpLook, UINT toolbarId, const QSize& imageSize,
+                             COLORREF toolbarBackground, bool repaint) {
+  m_menu->DestroyMenu();
+  m_menuOwner = nullptr;
+  if (menuId != 0) {
+    VxMenu::SetDrawMode(xpLook ? 1 : 0);
+    if (!m_menu->LoadMenu(menuId)) {
+      Redraw(repaint);
+      return ResultInvalidResource;
+    }
+    if (toolbarId != 0) {
+      m_menu->SetMaskColour(toolbarBackground);
+      m_menu->SetImageSize(imageSize.width(), imageSize.height());
+      if (!m_menu->AddToolbarImages(toolbarId)) {
+        m_menu->DestroyMenu();
+        Redraw(repaint);
+        return ResultInvalidResource;
+      }
+    }
+  }
+  m_menuOwner = owner;
+  Redraw(repaint);
+  return ResultOk;
+}
+
+DWORD CPicButton::SetMenuNotify(QObject* window, UINT message, std::intptr_t lParam) {
+  m_menuNotify = window;
+  m_nMenuNotifyMessage = message;
+  m_nMenuNotifyParam = lParam;
+  return ResultOk;
+}
+
+void CPicButton::OpenMenu() {
+  m_bMenuShown = true;
+  repaint();
+  QMenu* popup = m_menu->GetSubMenu(0);
+  if (m_menuNotify) {
+    ControlMessage told(m_nMenuNotifyMessage, VxMenu::MenuHandle(popup), m_nMenuNotifyParam);
+    QCoreApplication::sendEvent(m_menuNotify, &told);
+  }
+  UINT_PTR command = 0;
+  if (popup) {
+    // The button may go while the menu is open.
+    QPointer<CPicButton> self(this);
+    const QAction* chosen = popup->exec(mapToGlobal(QPoint(0, height())));
+    if (!self) return;
+    command = chosen ? VxMenu::CommandOf(chosen) : 0;
+  }
+  m_bMenuShown = false;
+  repaint();
+  if (command != 0 && m_menuOwner) QCoreApplication::postEvent(m_menuOwner, new ControlMessage(WM_COMMAND, command, 0));
 }

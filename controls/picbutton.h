@@ -1,19 +1,24 @@
 #pragma once
 // A push button that paints itself from a table of six colours and can carry
 // icons or bitmaps with a caption, a flat look with a hover and a pressed
-// edge, a tooltip, its own cursor, sounds, a link opened on click and a
-// check-box behaviour (a checkable button). Setters answer with the result
-// codes below.
+// edge, a tooltip, its own cursor, sounds, a link opened on click, a
+// check-box behaviour (a checkable button) and an owner-drawn drop-down
+// menu. Setters answer with the result codes below.
 
 #include <QImage>
 #include <QPixmap>
 #include <QPoint>
 #include <QPushButton>
 #include <QString>
+#include <QPointer>
 #include <array>
+#include <cstdint>
+#include <memory>
 
 #include "controls/controlservices.h"
 #include "platform/pxtypes.h"
+
+class VxMenu;
 
 class CPicButton : public QPushButton {
   Q_OBJECT
@@ -97,6 +102,18 @@ class CPicButton : public QPushButton {
   DWORD SetParentBackground(bool on = true, bool repaint = true);
   DWORD CaptureParentBackground(const QPixmap* background);
 
+  // A drop-down menu: the first popup of the menu resource opens below the
+  // button on click, and the chosen command is posted to the owner as a
+  // WM_COMMAND ControlMessage. Menu id 0 only removes the menu. The toolbar
+  // (when not 0) gives the items their images.
+  DWORD AttachMenu(UINT menuId, QObject* owner, bool xpLook = true, UINT toolbarId = 0,
+                   const QSize& imageSize = QSize(16, 15), COLORREF toolbarBackground = 0x00C0C0C0,
+                   bool repaint = true);
+  // Sent before the drop-down opens, with the popup's handle as wParam.
+  DWORD SetMenuNotify(QObject* window, UINT message, std::intptr_t lParam);
+  VxMenu* Menu() const { return m_menu.get(); }
+  bool IsMenuShown() const { return m_bMenuShown; }
+
   bool IsDefaultButton() const { return isDefault(); }
   bool IsHovering() const { return m_bHovering; }
 
@@ -128,6 +145,7 @@ class CPicButton : public QPushButton {
 
  private:
   void OnClicked();
+  void OpenMenu();
   void EndHover(bool repaint);
   void FreeImages();
   // Slot of the picture for the present state: 0 pressed or hovered, else 1 when set.
@@ -160,4 +178,10 @@ class CPicButton : public QPushButton {
   QString m_strLink;
   std::array<ControlSound, 2> m_sounds;  // mouse enters, click
   std::array<bool, 2> m_bHasSound{};
+  std::unique_ptr<VxMenu> m_menu;
+  QPointer<QObject> m_menuOwner;
+  bool m_bMenuShown = false;
+  QPointer<QObject> m_menuNotify;
+  UINT m_nMenuNotifyMessage = 0;
+  std::intptr_t m_nMenuNotifyParam = 0;
 };

@@ -62,6 +62,19 @@ for f in list(src.rglob('*.jpg')) + list(src.rglob('*.jpeg')):
 EOF
 }
 
+# MNG and JNG streams written by ImageMagick, behind the target's frame byte.
+seed_mng() {
+  local into=$1 tmp
+  tmp=$(mktemp -d)
+  convert -size 20x10 xc:red "$tmp/one.mng" 2>/dev/null || true
+  convert -delay 10 -size 16x12 xc:red xc:lime xc:blue "$tmp/three.mng" 2>/dev/null || true
+  convert -size 24x18 gradient:red-blue "$tmp/one.jng" 2>/dev/null || true
+  for f in "$tmp"/*; do
+    [ -f "$f" ] && { printf '\0'; cat "$f"; } >"$into/$(basename "$f")"
+  done
+  rm -rf "$tmp"
+}
+
 # The document tests keep the project files they open as seeds.
 seed_projects() {
   local into=$1
@@ -87,6 +100,7 @@ for target in "$FUZZ_BUILD"/fuzz/fuzz_*; do
     fuzz_png) seed_files "$seeds" '*.png' ;;
     fuzz_jpg) seed_files "$seeds" '*.jpg' '*.jpeg' ;;
     fuzz_exif) seed_exif "$seeds" ;;
+    fuzz_mng) seed_mng "$seeds" ;;
     fuzz_project) seed_projects "$seeds" ;;
     *) seed_files "$seeds" '*.bmp' '*.png' '*.jpg' '*.jpeg' '*.gif' '*.ico' '*.tif' '*.tiff' '*.tga' '*.ppm' ;;
   esac

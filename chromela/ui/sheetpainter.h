@@ -10,6 +10,7 @@
 #include "chromela/doc/sheetdisplaylist.h"
 
 class CChromelaDoc;
+class QImage;
 class QPainter;
 class QPainterPath;
 
@@ -25,6 +26,13 @@ QPainterPath SheetCurvePath(const std::vector<POINT>& points);
 // Paints the list from the painter's current transform: the ground in
 // device units, then every item scaled by the list's scale.
 void PaintSheet(QPainter& painter, const SheetDisplayList& list);
+// The same for a painter clipped to device rows top..bottom - 1 (and an
+// identity transform): items that cannot reach those rows are passed over.
+void PaintSheetRows(QPainter& painter, const SheetDisplayList& list, int top, int bottom);
+
+// Paints the list onto the surface (32-bit) in `bands` bands of rows, each
+// on a thread of its own; the pixels are those of PaintSheet over the whole.
+void RasteriseSheetInBands(QImage& surface, const SheetDisplayList& list, unsigned bands);
 
 // The document's live sheet at sx x sy device units per source pixel.
 void DrawSheet(QPainter& painter, CChromelaDoc& document, bool omitNumbers, float scaleX,

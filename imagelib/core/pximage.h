@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <span>
 #include <type_traits>
 #include <vector>
@@ -23,7 +24,9 @@
 #include "platform/pxtypes.h"
 
 class PxArea;
+class PxCanvas;
 class PxImage;
+struct PxTextBoxInfo;
 
 // Largest size of the pixel rows of one picture, in bytes.
 constexpr DWORD PXIMAGE_MAX_MEMORY = 268435456;
@@ -66,6 +69,19 @@ inline bool operator==(const PathPoint& a, const PathPoint& b) {
 
 using PxPath = std::vector<PathPoint>;
 using PxPathList = std::vector<PxPath>;
+
+// An icon's two bitmaps: colour rows of 24 or 32 bits (blue, green, red and,
+// at 32 bits, alpha) and an optional 1-bit mask whose set bits are
+// transparent, both with their rows from the bottom.
+struct PxIconBitmaps {
+  const BYTE* colour = nullptr;
+  LONG width = 0;
+  LONG height = 0;
+  LONG colourStride = 0;
+  WORD bpp = 0;
+  const BYTE* mask = nullptr;
+  LONG maskStride = 0;
+};
 
 // The information block. It is copied as one unit by Copy, CopyInfo, Transfer
 // and ShareBuffersOf, so it must stay a plain record.
@@ -290,6 +306,8 @@ class PxImage {
   // False when this picture is an alias (text in this picture, naming `who`)
   // or the creation fails (text in `result`).
   bool CreateBeside(PxImage& result, DWORD width, DWORD height, DWORD bpp, const char* who);
+  // The segmentation writes its 8-bit result beside the picture.
+  friend class PxLuvSegmenter;
 
  public:
 
@@ -564,6 +582,7 @@ class PxImage {
 
  private:
   bool RotateByQuarters(int quarters, PxImage* dst);
+  bool CreateTurned(PxImage& n, LONG width, LONG height, const char* who);
 
  public:
 
@@ -606,9 +625,19 @@ class PxImage {
   // the 24-pixel window around p, or (-1, -1).
   POINT GetNearestKeyPoint(POINT p, int32_t code, const int32_t* owners) const;
 
+  // Mask tracing into the path list (the mask has this picture's size):
+  // borders between the mask's colour areas from the junctions where three
+  // colours meet, and one-pixel lines drawn in pure red.
+  void Nei4AreaEdge(PxImage* mask);
+  bool DepartPath(PxImage* mask);
+
  protected:
   // Trace direction (0..7) leading from one pixel to the next, or -1.
   static int32_t GetDirecntion(POINT from, POINT to);
+  // Thins pure-red lines: the corner of a step up and to the right goes.
+  void filterPathMask();
+  // The first 4-neighbour of (x, y) whose label is neither 0 nor v.
+  bool GetNearestEdgePt(const UINT* labels, UINT v, LONG& x, LONG& y) const;
 
  public:
 
@@ -653,6 +682,32 @@ class PxImage {
   // row, the first row the top one when topDown is set.
   bool CreateFromRaster(const BYTE* bits, LONG width, LONG height, LONG stride,
                         RasterFormat format, bool topDown);
+  // Packed device-independent bitmaps in memory: the pixel block as it is
+  // (empty without pixels), and a picture rebuilt from one of `size` bytes
+  // (core or info header, palette, rows, run-length or bit-field data).
+  std::vector<BYTE> CopyToGlobalMemory() const;
+  bool CreateFromGlobalMemory(const BYTE* dib, size_t size);
+  // A canvas of the picture's size holding its colours; null without pixels.
+  std::unique_ptr<PxCanvas> MakeDibSection() const;
+  bool CreateFromIcon(const PxIconBitmaps& icon);
+  // Rows of 1, 4, 8, 24 or 32 bits (32: blue, green, red, alpha); below 24
+  // bits the palette is the grey ramp. With flip the first row is the top.
+  bool CreateFromBuffer(const BYTE* array, DWORD width, DWORD height, DWORD bpp, DWORD pitch,
+                        bool flip);
+  bool CreateFromRowPointers(const BYTE* const* rows, DWORD width, DWORD height, DWORD bpp,
+                             DWORD pitch, bool flip);
+  // Text painted into the pixels with fonts found through fontconfig
+  // (imagelib/core/textbox.h). x is the left edge of the text box and y the
+  // row, counted from the top, on which the box's bottom row lies; pixels
+  // outside the picture are left out. Lines end at carriage returns.
+  // RenderText paints the letters in one colour without smoothing: 1 (also
+  // without pixels), 0 when no font can be opened or the box is too large.
+  LONG RenderText(LONG x, LONG y, const char* text, RGBQUAD colour, const char* face, LONG height,
+                  LONG weight, BYTE italic, BYTE underline, bool setAlpha);
+  // RenderTextBox paints a text box with its optional frame, correcting the
+  // record in place: 1, -1 without pixels, 0 as RenderText.
+  LONG RenderTextBox(LONG x, LONG y, PxTextBoxInfo* info, bool setAlpha);
+  static PxTextBoxInfo* InitTextBoxInfo(PxTextBoxInfo* info);
   // The picture at natural size at (x, y), copied as a pattern tile.
   LONG PaintWithPatternBrush(class PxCanvas* canvas, LONG x, LONG y) const;
   // Stretch that keeps the canvas under pixels of the transparent colour.
@@ -698,6 +753,17 @@ class PxImage {
   bool CheckFormat(BYTE* buffer, DWORD size, DWORD type = 0);
   bool EncodeArgsInvalid(class PxFile* hFile);
 
+  // The whole picture in one memory block and back. DumpToBuffer writes
+  // GetDumpSize() bytes (0 without pixels); LoadFromDump reads at most
+  // `size` bytes and answers how many it used, 0 for a damaged dump.
+  DWORD GetDumpSize() const;
+  DWORD DumpToBuffer(BYTE* dst) const;
+  DWORD LoadFromDump(const BYTE* src, DWORD size);
+
+ private:
+  DWORD LoadDumpAt(const BYTE* src, size_t size, int depth);
+
+ public:
   // Segmentation buffers.
   // Packed 3-byte blue-green-red pixels, width * height of them, rows back to
   // back, row 0 first (the picture's own row order). LoadDIBToBuf: false

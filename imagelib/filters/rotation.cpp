@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -50,6 +51,25 @@ bool PxImage::RotateByQuarters(int quarters, PxImage* dst) {
   }
 }
 
+// The turned picture: this picture's information, depth, type and palette,
+// and an alpha plane when this picture has one. False with the reason here.
+bool PxImage::CreateTurned(PxImage& n, LONG width, LONG height, const char* who) {
+  n.CopyInfo(*this);
+  if (width <= 0 || height <= 0 || !n.Create(DWORD(width), DWORD(height), m_Header.biBitCount, m_Info.Type)) {
+    if (width <= 0 || height <= 0) n.SetLastError("PxImage::Create : width and height must be greater than zero");
+    SetLastError(n.GetLastError());
+    return false;
+  }
+  if (GetPalette()) n.SetPalette(GetPalette(), 256);
+  if (m_Alpha && !n.AlphaCreate()) {
+    char text[256];
+    std::snprintf(text, sizeof text, "%s: can't allocate the alpha plane", who);
+    SetLastError(text);
+    return false;
+  }
+  return true;
+}
+
 bool PxImage::Rotate(float angle, PxImage* dst) {
   if (!m_Dib) return false;
   if (!std::isfinite(angle)) {
@@ -74,20 +94,8 @@ bool PxImage::Rotate(float angle, PxImage* dst) {
   const LONG nh = LONG(std::floor(float(maxY + 0.5f - minY)));
 
   PxImage n;
-  n.CopyInfo(*this);
-  if (nw <= 0 || nh <= 0 || !n.Create(DWORD(nw), DWORD(nh), m_Header.biBitCount, m_Info.Type)) {
-    if (nw <= 0 || nh <= 0) n.SetLastError("PxImage::Create : width and height must be greater than zero");
-    SetLastError(n.GetLastError());
-    return false;
-  }
-  if (GetPalette()) n.SetPalette(GetPalette(), 256);
-  if (m_Alpha) {
-    if (!n.AlphaCreate()) {
-      SetLastError("Rotate: can't allocate the alpha plane");
-      return false;
-    }
-    n.AlphaClear();
-  }
+  if (!CreateTurned(n, nw, nh, "Rotate")) return false;
+  if (m_Alpha) n.AlphaClear();
 
   const bool indexed = m_Header.biClrUsed != 0;
   const LONG x0 = LONG(minX), x1 = LONG(maxX), y0 = LONG(minY), y1 = LONG(maxY);
@@ -153,17 +161,7 @@ bool PxImage::Rotate2(float angle, PxImage* dst, SampleMethod method, EdgeRule r
   }
 
   PxImage n;
-  n.CopyInfo(*this);
-  if (nw <= 0 || nh <= 0 || !n.Create(DWORD(nw), DWORD(nh), m_Header.biBitCount, m_Info.Type)) {
-    if (nw <= 0 || nh <= 0) n.SetLastError("PxImage::Create : width and height must be greater than zero");
-    SetLastError(n.GetLastError());
-    return false;
-  }
-  if (GetPalette()) n.SetPalette(GetPalette(), 256);
-  if (m_Alpha && !n.AlphaCreate()) {
-    SetLastError("Rotate2: can't allocate the alpha plane");
-    return false;
-  }
+  if (!CreateTurned(n, nw, nh, "Rotate2")) return false;
   const RGBQUAD rc = replacement ? *replacement : RGBQUAD{255, 255, 255, 0};
 
   // Y grows by one float addition per row; each row's start is the same

@@ -6,16 +6,19 @@
 // walks pass into i + 2; 0 means "no region yet".
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
 #include "imagelib/core/pximage.h"
 #include "imagelib/regions/pxarea.h"
+#include "imagelib/regions/rowbands.h"
 #include "imagelib/regions/tracedirections.h"
 
 namespace {
@@ -31,6 +34,19 @@ struct Grid {
   bool Inside(LONG x, LONG y) const { return x >= 0 && y >= 0 && x < w && y < h; }
   size_t At(LONG x, LONG y) const { return size_t(x) + size_t(y) * size_t(w); }
 };
+
+// The label search and the edge tracing of one region read and write only
+// the labels i, i + 1 and i + 2 of its own pixels; they look at the labels of
+// neighbouring regions, which another thread may be rewriting among that
+// region's own values, none of which ever equals this region's. Relaxed
+// atomic access keeps those reads defined; it costs a plain load on the
+// machines we build for.
+DWORD LoadLabel(const DWORD* labels, size_t at) {
+  return std::atomic_ref<DWORD>(const_cast<DWORD&>(labels[at])).load(std::memory_order_relaxed);
+}
+void StoreLabel(DWORD* labels, size_t at, DWORD value) {
+  std::atomic_ref<DWORD>(labels[at]).store(value, std::memory_order_relaxed);
+}
 
 Grid GridOf(const PxImage& pic) { return Grid{LONG(pic.GetWidth()), LONG(pic.GetHeight())}; }
 
@@ -74,12 +90,38 @@ class ColourKeys {
   uint32_t m_Palette[256];
 };
 
+// A first-in-first-out queue of points that drops what it has handed out
+// once that is the larger part, so it holds about a breadth-first search's
+// front rather than every point the search has reached.
+class PointQueue {
+ public:
+  void Clear() {
+    m_Points.clear();
+    m_Head = 0;
+  }
+  bool Empty() const { return m_Head == m_Points.size(); }
+  void Push(POINT p) { m_Points.push_back(p); }
+  POINT Pop() {
+    const POINT p = m_Points[m_Head++];
+    if (m_Head >= kMinDrop && m_Head * 2 >= m_Points.size()) {
+      m_Points.erase(m_Points.begin(), m_Points.begin() + std::ptrdiff_t(m_Head));
+      m_Head = 0;
+    }
+    return p;
+  }
+
+ private:
+  static constexpr size_t kMinDrop = 4096;
+  std::vector<POINT> m_Points;
+  size_t m_Head = 0;
+};
+
 // Buffers of one split, reused from region to region.
 struct SplitWork {
   // Side of the largest one-colour square whose top-right pixel (largest x
   // and y) is the entry's pixel; null outside a split.
   const uint16_t* squares = nullptr;
-  std::vector<POINT> queue;
+  PointQueue queue;
   std::vector<POINT> stack;
 };
 
@@ -129,7 +171,7 @@ void FindLabel(const PxImage& pic, DWORD* labels, PxArea& area, POINT start, Spl
   const DWORD i = area.GetAreaIndex();
   // Labelled i or i + 1: a pixel of this region.
   auto own = [&](LONG x, LONG y) {
-    return g.Inside(x, y) && DWORD(labels[g.At(x, y)] - i) <= 1;
+    return g.Inside(x, y) && DWORD(LoadLabel(labels, g.At(x, y)) - i) <= 1;
   };
   auto ringFits = [&](POINT n, LONG r) {
     for (int k = 0; k < 16; ++k) {
@@ -159,17 +201,17 @@ void FindLabel(const PxImage& pic, DWORD* labels, PxArea& area, POINT start, Spl
   int64_t bestD = 99999999;
   POINT best{-1, -1};
 
-  std::vector<POINT>& queue = work.queue;
-  queue.clear();
-  if (g.Inside(start.x, start.y)) queue.push_back(start);
-  for (size_t head = 0; head < queue.size() && bestR <= 60; ++head) {
+  PointQueue& queue = work.queue;
+  queue.Clear();
+  if (g.Inside(start.x, start.y)) queue.Push(start);
+  for (size_t head = 0; !queue.Empty() && bestR <= 60; ++head) {
     if (head % kEscapeStride == kEscapeStride - 1 && pic.GetEscape()) return;
-    const POINT p = queue[head];
+    const POINT p = queue.Pop();
     for (const POINT& off : kNeighbours4) {
       const POINT n{p.x + off.x, p.y + off.y};
-      if (!g.Inside(n.x, n.y) || labels[g.At(n.x, n.y)] != i) continue;
-      queue.push_back(n);
-      labels[g.At(n.x, n.y)] = i + 1;
+      if (!g.Inside(n.x, n.y) || LoadLabel(labels, g.At(n.x, n.y)) != i) continue;
+      queue.Push(n);
+      StoreLabel(labels, g.At(n.x, n.y), i + 1);
 
       LONG r = std::max<LONG>(bestR - 2, 1);
       bool found = false;
@@ -244,7 +286,8 @@ void TraceEdges(const PxImage& pic, DWORD* labels, PxArea& area, SplitWork& work
   WalkStates states(g);
 
   for (const POINT start : edges) {
-    if (!g.Inside(start.x, start.y) || labels[g.At(start.x, start.y)] == traced) continue;
+    if (!g.Inside(start.x, start.y) || LoadLabel(labels, g.At(start.x, start.y)) == traced)
+      continue;
     if (pic.GetEscape()) return;
 
     int dir = 0;
@@ -257,19 +300,19 @@ void TraceEdges(const PxImage& pic, DWORD* labels, PxArea& area, SplitWork& work
     bool watching = false;
     for (;;) {
       const POINT cand{cur.x + kTraceDirections[dir].x, cur.y + kTraceDirections[dir].y};
-      if (!g.Inside(cand.x, cand.y) || DWORD(labels[g.At(cand.x, cand.y)] - i) > 2) {
+      if (!g.Inside(cand.x, cand.y) || DWORD(LoadLabel(labels, g.At(cand.x, cand.y)) - i) > 2) {
         dir = (dir + 1) % 8;
         if (++failures == 8) break;
         continue;
       }
       cur = cand;
-      DWORD& label = labels[g.At(cur.x, cur.y)];
+      const size_t at = g.At(cur.x, cur.y);
       bool end = false;
-      if (label == traced) {
+      if (LoadLabel(labels, at) == traced) {
         ++revisits;
         if (stack.size() > 10 && int64_t(stack.size()) - revisits < 5) end = true;
       }
-      label = traced;
+      StoreLabel(labels, at, traced);
       stack.push_back(cur);
       const int32_t back = TraceDirectionOf(cur, start);
       if ((cur.x == start.x && cur.y == start.y) || back == dir || back == (dir + 3) % 8)
@@ -349,9 +392,11 @@ bool PxImage::AreaDepartment(PxImage* source) {
     }
 
     SplitWork work;
-    work.squares = squareMap.data();
     std::vector<POINT> points, edges;
-    std::vector<std::unique_ptr<PxArea>> kept;
+    // Every region kept, with the pixel its flooding reached last, where its
+    // label search starts.
+    std::vector<std::unique_ptr<PxArea>> areas;
+    std::vector<POINT> searchStarts;
     // One bit per labelled pixel, column by column: the scan goes down the
     // columns, which the row-major label map serves badly.
     std::vector<uint64_t> taken((count + 63) / 64, 0);
@@ -378,20 +423,21 @@ bool PxImage::AreaDepartment(PxImage* source) {
         const RGBQUAD seed = src->GetPixelColor(x, y, true);
         const uint32_t seedKey = ColourKey(seed);
 
-        std::vector<POINT>& queue = work.queue;
-        queue.clear();
+        PointQueue& queue = work.queue;
+        queue.Clear();
         points.clear();
         edges.clear();
-        queue.push_back({x, y});
+        queue.Push({x, y});
         points.push_back({x, y});
         labels[g.At(x, y)] = i;
         take(x, y);
-        for (size_t head = 0; head < queue.size(); ++head) {
+        POINT last{x, y};
+        for (size_t head = 0; !queue.Empty(); ++head) {
           if (head % kEscapeStride == kEscapeStride - 1 && GetEscape()) {
             SetLastError("Cancelled");
             return false;
           }
-          const POINT c = queue[head];
+          const POINT c = queue.Pop();
           int same = 0;
           for (const POINT& off : kNeighbours4) {
             const POINT n{c.x + off.x, c.y + off.y};
@@ -405,7 +451,8 @@ bool PxImage::AreaDepartment(PxImage* source) {
               ++same;
               label = i;
               take(n.x, n.y);
-              queue.push_back(n);
+              queue.Push(n);
+              last = n;
               points.push_back(n);
             }
           }
@@ -414,24 +461,51 @@ bool PxImage::AreaDepartment(PxImage* source) {
             points.push_back(c);
           }
         }
+        // Copied at their exact size: the lists stay for the life of the
+        // split, and the work lists grow by doubling.
         area->GetAreaPtList().assign(points.begin(), points.end());
         area->GetEdgePoints().assign(edges.begin(), edges.end());
         area->m_Color = seed;
-
-        FindLabel(*this, labels, *area, queue.back(), work);
-        if (!GetEscape()) TraceEdges(*this, labels, *area, work);
-        if (GetEscape()) {
-          SetLastError("Cancelled");
-          return false;
-        }
-        // One pixel gives two area points; such regions are not kept.
-        if (area->GetAreaPtList().size() >= 4) kept.push_back(std::move(area));
+        // One pixel gives two area points; such regions are not kept, and
+        // their own labels concern no other region.
+        if (area->GetAreaPtList().size() < 4) continue;
+        areas.push_back(std::move(area));
+        searchStarts.push_back(last);
       }
     }
 
-    auto list = std::make_unique<PxArea*[]>(kept.size());
-    for (size_t k = 0; k < kept.size(); ++k) list[k] = kept[k].release();
-    SetAreaList(list.release(), int(kept.size()));
+    // The label search and the edge tracing of a region read and mark only
+    // its own pixels' labels (i, i + 1, i + 2; the labels of every other
+    // region, set or not yet set, never fall among them), so regions are
+    // done on every core, each taking the next one not started.
+    std::atomic<size_t> nextArea{0};
+    const size_t total = areas.size();
+    const size_t workers = std::max(1u, std::thread::hardware_concurrency());
+    // A failed allocation is said again on this thread, where the handler is.
+    std::atomic<bool> outOfMemory{false};
+    RunInRowBands(workers, count / workers + 1, [&](size_t, size_t) {
+      try {
+        SplitWork own;
+        own.squares = squareMap.data();
+        for (;;) {
+          const size_t k = nextArea.fetch_add(1, std::memory_order_relaxed);
+          if (k >= total || GetEscape() || outOfMemory) return;
+          PxArea& area = *areas[k];
+          FindLabel(*this, labels, area, searchStarts[k], own);
+          if (!GetEscape()) TraceEdges(*this, labels, area, own);
+        }
+      } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+      }
+    });
+    if (outOfMemory) throw std::bad_alloc();
+    if (GetEscape()) {
+      SetLastError("Cancelled");
+      return false;
+    }
+    auto list = std::make_unique<PxArea*[]>(areas.size());
+    for (size_t k = 0; k < areas.size(); ++k) list[k] = areas[k].release();
+    SetAreaList(list.release(), int(areas.size()));
     return true;
   } catch (const std::bad_alloc&) {
     SetLastError("PxImage::AreaDepartment : can't allocate memory");

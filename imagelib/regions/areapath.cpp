@@ -6,13 +6,17 @@
 // Owner map: k + 1 on the pixels of the region at list position k, 0 on
 // pixels of no region; a key point has its entry negated.
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <vector>
 
 #include "imagelib/core/pximage.h"
 #include "imagelib/regions/pxarea.h"
+#include "imagelib/regions/rowbands.h"
 #include "imagelib/regions/tracedirections.h"
 
 namespace {
@@ -174,23 +178,47 @@ bool PxImage::GetAreaPath() {
   const size_t w = GetWidth(), h = GetHeight();
   const size_t regions = size_t(m_AreaCount);
   try {
-    std::vector<int32_t> owners(w * h, 0);
-    std::vector<uint8_t> done(regions, 0);
-    for (size_t k = 0; k < regions; ++k) {
-      if (GetEscape()) {
-        SetLastError("Cancelled");
-        return false;
+    // Written on every core: the map is cleared in row bands, then regions
+    // are entered in ranges of the list. Where regions share a pixel (a
+    // region list read from a file may), the later one in the list owns it,
+    // as if they were entered one after the other.
+    std::unique_ptr<int32_t[]> ownerMap(new int32_t[w * h]);
+    int32_t* const owners = ownerMap.get();
+    RunInRowBands(h, w, [&](size_t first, size_t last) {
+      std::fill(owners + first * w, owners + last * w, 0);
+    });
+    size_t points = 0;
+    for (size_t k = 0; k < regions; ++k)
+      if (m_AreaList[k]) points += m_AreaList[k]->GetAreaPtList().size();
+    std::atomic<bool> cancelled{false};
+    RunInRowBands(regions, points / regions + 1, [&](size_t first, size_t last) {
+      for (size_t k = first; k < last; ++k) {
+        if (GetEscape()) {
+          cancelled = true;
+          return;
+        }
+        if (!m_AreaList[k]) continue;
+        const int32_t owner = int32_t(k + 1);
+        for (const POINT& p : m_AreaList[k]->GetAreaPtList()) {
+          if (!IsInside(p.x, p.y)) continue;
+          std::atomic_ref<int32_t> entry(owners[size_t(p.x) + size_t(p.y) * w]);
+          int32_t seen = entry.load(std::memory_order_relaxed);
+          while (seen < owner &&
+                 !entry.compare_exchange_weak(seen, owner, std::memory_order_relaxed)) {
+          }
+        }
       }
-      if (!m_AreaList[k]) continue;
-      for (const POINT& p : m_AreaList[k]->GetAreaPtList()) {
-        if (IsInside(p.x, p.y)) owners[size_t(p.x) + size_t(p.y) * w] = int32_t(k + 1);
-      }
+    });
+    if (cancelled) {
+      SetLastError("Cancelled");
+      return false;
     }
+    std::vector<uint8_t> done(regions, 0);
 
     // The new paths are filed only when every chain is done, so a cancelled
     // rebuild leaves the raw chains.
     std::vector<PxEdgeList> paths(regions);
-    PathBuilder builder(*this, owners.data(), done);
+    PathBuilder builder(*this, owners, done);
     for (size_t i = 0; i < regions; ++i) {
       if (!m_AreaList[i]) continue;
       for (const PxEdgeChain& chain : m_AreaList[i]->GetEdgeList()) {

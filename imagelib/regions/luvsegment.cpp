@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <span>
@@ -36,6 +38,9 @@ const std::array<BYTE, kMaxSquare + 1>& LevelTable() {
 // Pixels between two escape tests of the flat loops.
 constexpr size_t kPixelsPerEscapeTest = size_t{1} << 20;
 
+// Pixels converted to L*u*v* at a time for the region means.
+constexpr size_t kPixelsPerLuvBlock = size_t{1} << 20;
+
 // out[y * width + x] = value(gx * gx + gy * gy) inside, borders copied.
 template <class T, class Value>
 bool Gradient(const BYTE* pixels, size_t width, size_t height, T* out, Value value,
@@ -65,7 +70,52 @@ bool Gradient(const BYTE* pixels, size_t width, size_t height, T* out, Value val
   return !control.Cancelled();
 }
 
+// Pixel counts and sums of L, u and v (in double, in pixel order) of every
+// region, pixels added a stretch at a time; Finish turns them into means.
+class LuvSums {
+ public:
+  LuvSums(RegionStat* stats, int32_t regionCount)
+      : m_Stats(stats), m_Regions(size_t(regionCount) + 1), m_Sums(m_Regions * 3, 0.0) {
+    std::fill(stats, stats + m_Regions, RegionStat{0, 0, 0.0f, 0.0f, 0.0f});
+  }
+
+  // count pixels from pixel number `first` on; false when cancelled.
+  bool Add(const int32_t* labels, const float* luv, size_t count, size_t first,
+           const PxTaskControl& control) {
+    for (size_t k = 0; k < count; ++k) {
+      if ((first + k) % kPixelsPerEscapeTest == 0 && control.Cancelled()) return false;
+      const size_t r = size_t(labels[k]);
+      ++m_Stats[r].count;
+      m_Sums[3 * r] += luv[3 * k];
+      m_Sums[3 * r + 1] += luv[3 * k + 1];
+      m_Sums[3 * r + 2] += luv[3 * k + 2];
+    }
+    return true;
+  }
+
+  void Finish() {
+    for (size_t r = 1; r < m_Regions; ++r) {
+      const int32_t n = m_Stats[r].count;
+      if (n == 0) continue;
+      m_Stats[r].L = static_cast<float>(m_Sums[3 * r] / n);
+      m_Stats[r].u = static_cast<float>(m_Sums[3 * r + 1] / n);
+      m_Stats[r].v = static_cast<float>(m_Sums[3 * r + 2] / n);
+    }
+  }
+
+ private:
+  RegionStat* m_Stats;
+  size_t m_Regions;
+  std::vector<double> m_Sums;
+};
+
 void Fail(PxImage& picture, const char* text) { picture.SetLastError(text); }
+
+uint32_t ColourKey(BYTE blue, BYTE green, BYTE red) {
+  return uint32_t(blue) | uint32_t(green) << 8 | uint32_t(red) << 16;
+}
+
+
 
 }  // namespace
 
@@ -102,24 +152,9 @@ bool PxLuvSegmenter::SortByLevel(const BYTE* levels, size_t count, uint32_t* sor
 bool PxLuvSegmenter::RegionMeans(const int32_t* labels, const float* luv, size_t count,
                                  RegionStat* stats, int32_t regionCount,
                                  const PxTaskControl& control) {
-  const size_t regions = size_t(regionCount) + 1;
-  std::vector<double> sums(regions * 3, 0.0);
-  std::fill(stats, stats + regions, RegionStat{0, 0, 0.0f, 0.0f, 0.0f});
-  for (size_t p = 0; p < count; ++p) {
-    if (p % kPixelsPerEscapeTest == 0 && control.Cancelled()) return false;
-    const size_t r = size_t(labels[p]);
-    ++stats[r].count;
-    sums[3 * r] += luv[3 * p];
-    sums[3 * r + 1] += luv[3 * p + 1];
-    sums[3 * r + 2] += luv[3 * p + 2];
-  }
-  for (size_t r = 1; r < regions; ++r) {
-    const int32_t n = stats[r].count;
-    if (n == 0) continue;
-    stats[r].L = static_cast<float>(sums[3 * r] / n);
-    stats[r].u = static_cast<float>(sums[3 * r + 1] / n);
-    stats[r].v = static_cast<float>(sums[3 * r + 2] / n);
-  }
+  LuvSums sums(stats, regionCount);
+  if (!sums.Add(labels, luv, count, 0, control)) return false;
+  sums.Finish();
   return true;
 }
 
@@ -167,6 +202,64 @@ int PxLuvSegmenter::NearestEntry(const RGBQUAD* palette, size_t searched, int re
   return nearest;
 }
 
+bool PxLuvSegmenter::WriteIndices(PxImage& picture, const BYTE* colour,
+                                  const std::vector<RGBQUAD>& palette, size_t width,
+                                  size_t height, PxImage& result) {
+  if (picture.GetBpp() != 8 || picture.AlphaIsValid() || picture.AlphaPaletteIsValid() ||
+      picture.SelectionIsValid() || picture.GetTransparentIndex() >= 0 ||
+      picture.GetLayerCount() != 0)
+    return false;
+  PxImage indexed;
+  if (!picture.CreateBeside(indexed, DWORD(width), DWORD(height), 8, "SegmentRegions"))
+    return false;
+  indexed.SetEscape(0);
+  indexed.SetPalette(palette.data(),
+                     DWORD(std::min<size_t>(indexed.GetNumColors(), palette.size())));
+  // The entries a nearest-colour search looks at, and each colour's first.
+  const DWORD important = indexed.GetClrImportant();
+  const size_t searched =
+      important ? std::min(indexed.GetNumColors(), important) : indexed.GetNumColors();
+  const RGBQUAD* entries = indexed.GetPalette();
+  if (!entries) return false;
+  std::vector<std::pair<uint32_t, BYTE>> first;
+  for (size_t i = 0; i < searched && i < 256; ++i)
+    first.emplace_back(ColourKey(entries[i].rgbBlue, entries[i].rgbGreen, entries[i].rgbRed),
+                       BYTE(i));
+  std::stable_sort(first.begin(), first.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  first.erase(std::unique(first.begin(), first.end(),
+                          [](const auto& a, const auto& b) { return a.first == b.first; }),
+              first.end());
+
+  std::atomic<bool> foreign{false};
+  RunInRowBands(height, width, [&](size_t top, size_t bottom) {
+    uint32_t lastKey = 0xFFFFFFFFu;
+    BYTE lastIndex = 0;
+    for (size_t y = top; y < bottom && !foreign.load(std::memory_order_relaxed); ++y) {
+      BYTE* row = indexed.GetBits(DWORD(y));
+      const BYTE* in = colour + y * width * 3;
+      for (size_t x = 0; x < width; ++x, in += 3) {
+        const uint32_t key = ColourKey(in[0], in[1], in[2]);
+        if (key != lastKey) {
+          const auto it = std::lower_bound(
+              first.begin(), first.end(), key,
+              [](const auto& entry, uint32_t k) { return entry.first < k; });
+          if (it == first.end() || it->first != key) {
+            foreign = true;
+            return;
+          }
+          lastKey = key;
+          lastIndex = it->second;
+        }
+        row[x] = lastIndex;
+      }
+    }
+  });
+  if (foreign) return false;
+  result.Transfer(indexed, true);
+  return true;
+}
+
 bool PxLuvSegmenter::SegmentRegions(PxImage& picture, int minSize) {
   if (!picture.IsValid()) {
     Fail(picture, "SegmentRegions: the picture has no pixels");
@@ -212,42 +305,51 @@ bool PxLuvSegmenter::Run(PxImage& picture, int minSize) {
 
   // Colours, then the flooding levels of the green gradient sorted by level.
   // Each step below ends early when cancelled; the test after it says so.
-  std::vector<BYTE> colour(3 * n);
-  picture.LoadDIBToBuf(colour.data());
+  // Work buffers that their step writes whole are not cleared first.
+  auto colour = std::make_unique_for_overwrite<BYTE[]>(3 * n);
+  picture.LoadDIBToBuf(colour.get());
   if (cancelled()) return false;
   control.Report(3, 100);
 
-  std::vector<uint32_t> sorted(n);
+  auto sorted = std::make_unique_for_overwrite<uint32_t[]>(n);
   std::array<size_t, 257> levelIndex{};
   {
-    std::vector<BYTE> levels(n);
-    GradientLevels(colour.data(), W, H, levels.data(), control);
+    auto levels = std::make_unique_for_overwrite<BYTE[]>(n);
+    GradientLevels(colour.get(), W, H, levels.get(), control);
     if (cancelled()) return false;
     control.Report(8, 100);
-    SortByLevel(levels.data(), n, sorted.data(), levelIndex.data(), control);
+    SortByLevel(levels.get(), n, sorted.get(), levelIndex.data(), control);
   }
   if (cancelled()) return false;
   control.Report(10, 100);
 
-  std::vector<int32_t> labels(n);
+  auto labels = std::make_unique_for_overwrite<int32_t[]>(n);
   int32_t regionCount = 0;
-  if (!PxWatershed::FloodRegions(sorted.data(), levelIndex.data(), 0, 255, W, H, labels.data(),
+  if (!PxWatershed::FloodRegions(sorted.get(), levelIndex.data(), 0, 255, W, H, labels.get(),
                                  &regionCount, control.Part(10, 45))) {
     cancelled();
     return false;
   }
-  std::vector<uint32_t>().swap(sorted);
+  sorted.reset();
 
-  // Region means in L*u*v*.
+  // Region means in L*u*v*: a block of rows at a time converted on every
+  // core, then summed in pixel order. The sums are those of one pass over
+  // the whole picture, without three floats kept for every pixel.
   std::vector<RegionStat> stats(size_t(regionCount) + 1);
   {
-    std::vector<float> luv(3 * n);
-    PxLuv::RgbToLuv(colour.data(), W, H, luv.data(), control);
-    if (cancelled()) return false;
+    const size_t blockRows = std::clamp<size_t>(kPixelsPerLuvBlock / W, 1, H);
+    auto luv = std::make_unique_for_overwrite<float[]>(3 * blockRows * W);
+    LuvSums sums(stats.data(), regionCount);
     control.Report(50, 100);
-    RegionMeans(labels.data(), luv.data(), n, stats.data(), regionCount, control);
+    for (size_t top = 0; top < H; top += blockRows) {
+      const size_t rows = std::min(blockRows, H - top);
+      PxLuv::RgbToLuv(colour.get() + 3 * top * W, W, rows, luv.get(), control);
+      if (cancelled()) return false;
+      if (!sums.Add(labels.get() + top * W, luv.get(), rows * W, top * W, control)) break;
+    }
+    if (cancelled()) return false;
+    sums.Finish();
   }
-  if (cancelled()) return false;
   control.Report(55, 100);
 
   // Merging, then every label's palette entry: the one nearest the mean of
@@ -255,7 +357,7 @@ bool PxLuvSegmenter::Run(PxImage& picture, int minSize) {
   std::vector<int16_t> entryOf(size_t(regionCount) + 1, 0);
   {
     std::vector<int32_t> parent(size_t(regionCount) + 1, -1);
-    if (!PxRegionMerger::MergeSmallRegions(stats.data(), regionCount, labels.data(), W, H, minSize,
+    if (!PxRegionMerger::MergeSmallRegions(stats.data(), regionCount, labels.get(), W, H, minSize,
                                            parent.data(), m_Math, control.Part(55, 80))) {
       cancelled();
       return false;
@@ -302,32 +404,37 @@ bool PxLuvSegmenter::Run(PxImage& picture, int minSize) {
     const std::lock_guard<std::mutex> hold(usageLock);
     for (size_t e = 0; e < used; ++e) usage[e] += counts[e];
   });
-  std::vector<int32_t>().swap(labels);
+  labels.reset();
   if (cancelled()) return false;
 
   const int32_t inUse = CompactPalette(palette.data(), usage.data(), int32_t(used));
-  CopyBorders(colour.data(), W, H);
+  CopyBorders(colour.get(), W, H);
   if (cancelled()) return false;
   control.Report(88, 100);
 
-  // Write back on a copy, so that the picture changes in one step; the copy
+  // Write back on a new picture, so that the picture changes in one step; it
   // has an escape flag of its own, so nothing stops half-way.
-  PxImage result(picture);
-  if (!result.IsValid()) {
-    Fail(picture, result.GetLastError());
-    return false;
+  PxImage result;
+  if (!WriteIndices(picture, colour.get(), palette, W, H, result)) {
+    // The way round through 24 bits, which any picture takes.
+    result = PxImage(picture);
+    if (!result.IsValid()) {
+      Fail(picture, result.GetLastError());
+      return false;
+    }
+    result.SetEscape(0);
+    if (!result.IncreaseBpp(24) || !result.UpdateDIB(int(W), int(H), colour.get())) {
+      Fail(picture, result.GetLastError());
+      return false;
+    }
+    colour.reset();
+    control.Report(94, 100);
+    if (!result.DecreaseBpp(8, true, std::span<const RGBQUAD>(palette), 0)) {
+      Fail(picture, result.GetLastError());
+      return false;
+    }
   }
-  result.SetEscape(0);
-  if (!result.IncreaseBpp(24) || !result.UpdateDIB(int(W), int(H), colour.data())) {
-    Fail(picture, result.GetLastError());
-    return false;
-  }
-  std::vector<BYTE>().swap(colour);
-  control.Report(94, 100);
-  if (!result.DecreaseBpp(8, true, std::span<const RGBQUAD>(palette), 0)) {
-    Fail(picture, result.GetLastError());
-    return false;
-  }
+  colour.reset();
   const LONG escape = picture.GetEscape();
   if (!picture.Transfer(result, true)) {
     Fail(picture, "SegmentRegions: the picture shares the buffers of another picture");

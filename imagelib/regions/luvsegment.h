@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "imagelib/regions/regionmerge.h"
 #include "imagelib/regions/taskcontrol.h"
@@ -68,6 +69,15 @@ class PxLuvSegmenter {
 
  private:
   bool Run(PxImage& picture, int minSize);
+  // The write-back of a plain 8-bit picture (no alpha, selection, transparent
+  // entry or layers) whose colours all stand exactly in the palette: straight
+  // into a new 8-bit picture, each pixel the first entry of its colour, as the
+  // way through 24 bits and back with error diffusion gives it (an exact
+  // colour leaves no error). False, with result untouched, when the picture
+  // or a colour is not of that kind.
+  static bool WriteIndices(PxImage& picture, const BYTE* colour,
+                           const std::vector<RGBQUAD>& palette, size_t width, size_t height,
+                           PxImage& result);
 
   const MyMath& m_Math;
   size_t m_Width = 0;

@@ -1,8 +1,13 @@
 #include "imagelib/regions/regionmerge.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <new>
 
 #include "imagelib/regions/mymath.h"
+#include "imagelib/regions/rowbands.h"
 
 namespace {
 
@@ -10,6 +15,15 @@ inline size_t HashId(int32_t id) {
   const uint32_t h = static_cast<uint32_t>(id) * 2654435761u;
   return h ^ (h >> 15);
 }
+
+// Slot of a region pair in a cache of `slots` (a power of 2) recent pairs.
+inline size_t PairSlot(int32_t region, int32_t id, size_t slots) {
+  return (HashId(region) ^ HashId(id) * 31) & (slots - 1);
+}
+
+// Recent pairs a band of the neighbour scan remembers: along a border the
+// same two regions meet pixel after pixel.
+constexpr size_t kBandRecentPairs = 256;
 
 // Regions between two escape tests of the merging.
 constexpr int32_t kRegionsPerEscapeTest = 4096;
@@ -79,18 +93,114 @@ PxRegionMerger::PxRegionMerger(RegionStat* stats, int32_t regionCount, int32_t* 
 bool PxRegionMerger::BuildAdjacency(const int32_t* labels, size_t width, size_t height,
                                     const MyMath& math, const PxTaskControl& control) {
   const int W = static_cast<int>(width), H = static_cast<int>(height);
-  for (int y = 0; y < H; ++y) {
-    if (control.Cancelled()) return false;
-    control.Report(size_t(y), height);
-    for (int x = 0; x < W; ++x) {
-      const int index = y * W + x;
-      const int32_t label = labels[index];
-      if (label < 1 || label > m_Count) return false;
-      int left, right, up, down;
-      math.GetNeighbours4(x, y, index, W, H, &left, &right, &up, &down);
-      AddRegionNeighbours(label, left, right, up, down, labels);
+  // Bands of rows collect their (region, neighbour) pairs in scan order on
+  // every core, dropping repeats of recent pairs; the lists then take the
+  // bands' pairs in band order, which inserts every id first where the scan
+  // of the whole map first meets it. A first pass counts each band's pairs,
+  // so that their room is allocated here: memory a worker thread allocates
+  // and frees stays with that thread's allocator, out of reach of the steps
+  // that follow.
+  struct BandPairs {
+    size_t first = 0;
+    size_t last = 0;
+    size_t count = 0;
+    std::vector<uint64_t> pairs;
+    bool failed = false;
+  };
+  // Passes the band's pairs to emit; false when cancelled or on a label
+  // outside the regions.
+  auto scanBand = [&](size_t first, size_t last, auto&& emit, auto&& rowDone) {
+    std::array<uint64_t, kBandRecentPairs> recent{};
+    for (int y = int(first); y < int(last); ++y) {
+      if (control.Cancelled()) return false;
+      rowDone();
+      for (int x = 0; x < W; ++x) {
+        const int index = y * W + x;
+        const int32_t label = labels[index];
+        if (label < 1 || label > m_Count) return false;
+        int left, right, up, down;
+        math.GetNeighbours4(x, y, index, W, H, &left, &right, &up, &down);
+        for (int q : {left, right, up, down}) {
+          if (q < 0) continue;
+          const int32_t other = labels[q];
+          if (other == label || other < 1 || other > m_Count) continue;
+          const uint64_t pair = uint64_t(uint32_t(label)) << 32 | uint32_t(other);
+          uint64_t& slot = recent[PairSlot(label, other, kBandRecentPairs)];
+          if (slot == pair) continue;
+          slot = pair;
+          emit(pair);
+        }
+      }
     }
+    return true;
+  };
+  std::vector<BandPairs> bands;
+  std::mutex bandsLock;
+  std::atomic<size_t> rowsDone{0};
+  RunInRowBands(height, width, [&](size_t first, size_t last) {
+    size_t count = 0;
+    const bool ok = scanBand(
+        first, last, [&count](uint64_t) { ++count; },
+        [&] { control.Report(rowsDone.fetch_add(1, std::memory_order_relaxed), height); });
+    const std::lock_guard<std::mutex> hold(bandsLock);
+    bands.emplace_back();
+    bands.back().first = first;
+    bands.back().last = last;
+    bands.back().count = count;
+    bands.back().failed = !ok;
+  });
+  std::sort(bands.begin(), bands.end(),
+            [](const BandPairs& a, const BandPairs& b) { return a.first < b.first; });
+  for (BandPairs& band : bands) {
+    if (band.failed) return false;
+    band.pairs.reserve(band.count);
   }
+  if (bands.empty()) return true;
+  // Within the room counted: nothing allocates on the workers.
+  RunInRowBands(bands.size(), width * height / bands.size() + 1, [&](size_t first, size_t last) {
+    for (size_t k = first; k < last; ++k) {
+      BandPairs& band = bands[k];
+      band.failed = !scanBand(
+          band.first, band.last, [&band](uint64_t pair) { band.pairs.push_back(pair); }, [] {});
+    }
+  });
+  size_t pairs = 0;
+  for (const BandPairs& band : bands) {
+    if (band.failed) return false;
+    pairs += band.pairs.size();
+  }
+  // Threads cannot throw to the caller: a failed allocation is said again
+  // on the calling thread, where the caller's handler is.
+  std::atomic<bool> outOfMemory{false};
+  // Each list is filled by one thread: threads take ranges of regions and
+  // read every band's pairs in order, keeping their own. The lists get their
+  // room (at most their pairs) on this thread first.
+  const size_t regions = size_t(std::max(m_Count, 0));
+  const size_t pairsPerRegion = pairs / (regions + 1) + 1;
+  auto forOwnPairs = [&](size_t first, size_t last, auto&& use) {
+    for (const BandPairs& band : bands) {
+      for (const uint64_t pair : band.pairs) {
+        const size_t region = size_t(pair >> 32);
+        if (region - 1 < first || region - 1 >= last) continue;
+        use(region, int32_t(uint32_t(pair)));
+      }
+    }
+  };
+  std::vector<uint32_t> room(regions + 1, 0);
+  RunInRowBands(regions, pairsPerRegion, [&](size_t first, size_t last) {
+    forOwnPairs(first, last, [&](size_t region, int32_t) { ++room[region]; });
+  });
+  for (size_t region = 1; region <= regions; ++region) m_Lists[region].Reserve(room[region]);
+  std::vector<uint32_t>().swap(room);
+  RunInRowBands(regions, pairsPerRegion, [&](size_t first, size_t last) {
+    try {
+      forOwnPairs(first, last,
+                  [&](size_t region, int32_t id) { m_Lists[region].Insert(id); });
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
+    }
+  });
+  if (outOfMemory) throw std::bad_alloc();
   return true;
 }
 

@@ -40,6 +40,8 @@ class PxRegionIdList {
   // Appends the id unless present; true when appended.
   bool Insert(int32_t id);
   const std::vector<int32_t>& Ids() const { return m_Ids; }
+  // Room for `count` ids without growing.
+  void Reserve(size_t count) { m_Ids.reserve(count); }
   void Clear();
 
  private:

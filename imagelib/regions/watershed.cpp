@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "imagelib/regions/rowbands.h"
+
 namespace {
 
 // A first-in-first-out queue of pixel indices in a ring that grows by doubling.
@@ -60,26 +62,44 @@ class Modulo {
   uint32_t m_D;
 };
 
+// The flooding's state of one pixel. Label and wavefront side by side: the
+// flooding reads both of a neighbour, at scattered places.
+struct FloodCell {
+  int32_t label;  // -2 not reached yet, -1 waiting at the current level, 1 and up regions
+  int32_t dist;   // wavefront number of a waiting pixel
+};
+
+// The level lists are known ahead: their pixels' cells are fetched this many
+// pixels early, the rows above and below too, as the neighbour tests read them.
+constexpr size_t kPrefetchAhead = 16;
+
+void Prefetch(const FloodCell* cells, uint32_t p, size_t width, size_t n) {
+  if (p >= n) return;
+  __builtin_prefetch(&cells[p], 1);
+  if (p >= width) __builtin_prefetch(&cells[p - width]);
+  if (p + width < n) __builtin_prefetch(&cells[p + width]);
+}
+
 // Gives `label` to the 4-connected pixels labelled -1 around seed, row span
 // by row span. The set is that of a breadth-first fill (only the order of
 // the visits differs), at a fraction of its cache misses on large plateaus.
-void FillSpans(uint32_t seed, int32_t label, int32_t* labels, size_t width, size_t n,
+void FillSpans(uint32_t seed, int32_t label, FloodCell* cells, size_t width, size_t n,
                const Modulo& column, std::vector<uint32_t>& stack) {
   stack.assign(1, seed);
   while (!stack.empty()) {
     const size_t p = stack.back();
     stack.pop_back();
-    if (labels[p] != -1) continue;
+    if (cells[p].label != -1) continue;
     const size_t rowStart = p - column(uint32_t(p)), rowEnd = rowStart + width;
     size_t left = p, right = p + 1;  // the span [left, right)
-    while (left > rowStart && labels[left - 1] == -1) --left;
-    while (right < rowEnd && labels[right] == -1) ++right;
-    std::fill(labels + left, labels + right, label);
+    while (left > rowStart && cells[left - 1].label == -1) --left;
+    while (right < rowEnd && cells[right].label == -1) ++right;
+    for (size_t q = left; q < right; ++q) cells[q].label = label;
     // One seed per run of waiting pixels in the rows above and below.
     auto seedRow = [&](size_t from) {
       bool inRun = false;
       for (size_t q = from; q < from + (right - left); ++q) {
-        const bool waiting = labels[q] == -1;
+        const bool waiting = cells[q].label == -1;
         if (waiting && !inRun) stack.push_back(uint32_t(q));
         inRun = waiting;
       }
@@ -102,9 +122,13 @@ bool PxWatershed::FloodRegions(const uint32_t* sorted, const size_t* levelIndex,
   lastLevel = std::min(lastLevel, 255);
 
   // Labels during the flooding: -2 not reached yet, -1 waiting at the current
-  // level, 0 watershed (never made by this variant), 1 and up regions.
-  std::fill(labels, labels + n, -2);
-  std::vector<int32_t> dist(n, 0);  // wavefront number of a waiting pixel
+  // level, 0 watershed (never made by this variant), 1 and up regions. They
+  // go to `labels` at the end.
+  std::unique_ptr<FloodCell[]> cellStore(new FloodCell[n]);
+  FloodCell* const cells = cellStore.get();
+  RunInRowBands(height, width, [&](size_t first, size_t last) {
+    std::fill(cells + first * width, cells + last * width, FloodCell{-2, 0});
+  });
   PixelQueue queue;
   std::vector<uint32_t> spans;
   int32_t count = 0;
@@ -130,11 +154,12 @@ bool PxWatershed::FloodRegions(const uint32_t* sorted, const size_t* levelIndex,
     for (size_t i = begin; i < end; ++i) {
       const uint32_t p = sorted[i];
       if (p >= n) return false;
-      labels[p] = -1;
+      if (i + kPrefetchAhead < end) Prefetch(cells, sorted[i + kPrefetchAhead], width, n);
+      cells[p].label = -1;
       bool touches = false;
-      forNeighbours(p, [&](uint32_t q) { touches = touches || labels[q] >= 0; });
+      forNeighbours(p, [&](uint32_t q) { touches = touches || cells[q].label >= 0; });
       if (touches) {
-        dist[p] = 1;
+        cells[p].dist = 1;
         queue.Push(p);
       }
     }
@@ -152,15 +177,15 @@ bool PxWatershed::FloodRegions(const uint32_t* sorted, const size_t* levelIndex,
       }
       if (++pops % kPopsPerEscapeTest == 0 && control.Cancelled()) return false;
       forNeighbours(p, [&](uint32_t q) {
-        const int32_t lq = labels[q];
-        if ((dist[q] < current && lq > 0) || lq == 0) {
-          int32_t& lp = labels[p];
+        const int32_t lq = cells[q].label;
+        if ((cells[q].dist < current && lq > 0) || lq == 0) {
+          int32_t& lp = cells[p].label;
           if (lq > 0 && (lp == -1 || lp == 0))
             lp = lq;
           else if (lq == 0 && lp == -1)
             lp = 0;
-        } else if (lq == -1 && dist[q] == 0) {
-          dist[q] = current + 1;
+        } else if (lq == -1 && cells[q].dist == 0) {
+          cells[q].dist = current + 1;
           queue.Push(q);
         }
       });
@@ -169,10 +194,15 @@ bool PxWatershed::FloodRegions(const uint32_t* sorted, const size_t* levelIndex,
     // What is still waiting starts new regions (4-connected fills).
     for (size_t i = begin; i < end; ++i) {
       const uint32_t p = sorted[i];
-      dist[p] = 0;
-      if (labels[p] == -1) FillSpans(p, ++count, labels, width, n, column, spans);
+      if (i + kPrefetchAhead < end && sorted[i + kPrefetchAhead] < n)
+        __builtin_prefetch(&cells[sorted[i + kPrefetchAhead]], 1);
+      cells[p].dist = 0;
+      if (cells[p].label == -1) FillSpans(p, ++count, cells, width, n, column, spans);
     }
   }
+  RunInRowBands(height, width, [&](size_t first, size_t last) {
+    for (size_t p = first * width; p < last * width; ++p) labels[p] = cells[p].label;
+  });
   control.Report(1, 1);
   *regionCount = count;
   return true;

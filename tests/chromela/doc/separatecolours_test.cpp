@@ -192,6 +192,7 @@ TEST_F(SeparateColours, CancelledDuringTheSegmentationPutsThePictureBack) {
     PxImage& effect = doc.GetEffectImage();
     effect.SetProgress(0);
     effect.SetEscape(0);
+    view.hints.clear();
     std::atomic<bool> done{false};
     std::thread canceller([&] {
       // The cut counts up to 100; the segmentation starts again from 0.
@@ -209,7 +210,9 @@ TEST_F(SeparateColours, CancelledDuringTheSegmentationPutsThePictureBack) {
         << moment << ": " << effect.GetLastError();
     EXPECT_EQ(Snapshot(effect), before) << moment;
     EXPECT_EQ(effect.GetEscape(), 1);
-    EXPECT_TRUE(view.hints.empty());
+    // A segmentation that finished has asked for a repaint, of the picture
+    // that is now back; one that stopped has not.
+    if (std::string(effect.GetLastError()) == "SegmentRegions: cancelled") EXPECT_TRUE(view.hints.empty());
   }
   if (cancelled == 0) GTEST_SKIP() << "the machine is too busy: every cancel came after the end";
 }

@@ -21,6 +21,8 @@
 #include "chromela/ui/statusbar.h"
 #include "dialogtest.h"
 #include "imagelib/core/pximage.h"
+#include "support/dngfixture.h"
+#include "support/runcommand.h"
 #include "support/testdata.h"
 #include "uitest.h"
 
@@ -670,6 +672,50 @@ TEST_F(ImportExportTest, ATiffImportedAndExportedAsTiffReadsBack) {
       const RGBQUAD a = effect.GetPixelColor(x, y), b = back->GetPixelColor(x, y);
       ASSERT_TRUE(a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue) << x << "," << y;
     }
+}
+
+// MNG, JNG and camera raw files import by their extension; the effect
+// picture exports as MNG and reads back.
+TEST_F(ImportExportTest, MngJngAndCameraRawImportAndMngExports) {
+  auto picture = Gradient(40, 30);
+  const QString mng = Write(QStringLiteral("shot.mng"), *picture, PX_TYPE_MNG);
+  const QString jng = Path(QStringLiteral("shot.jng"));
+  testsupport::RunCommand("convert -size 36x20 gradient:red-blue '" + jng.toStdString() + "' 2>&1");
+  testsupport::DngSpec spec;
+  spec.orientation = ORIENTATION_RIGHTTOP;
+  const std::vector<uint8_t> dngBytes = testsupport::WriteDng(spec);
+  const QString dng = WriteBytes(QStringLiteral("shot.DNG"),
+                                 QByteArray(reinterpret_cast<const char*>(dngBytes.data()), qsizetype(dngBytes.size())));
+  const struct {
+    QString path;
+    DWORD type;
+    DWORD width, height;
+  } cases[] = {{mng, PX_TYPE_MNG, 40, 30}, {jng, PX_TYPE_MNG, 36, 20}, {dng, PX_TYPE_RAW, 24, 32}};
+  for (const auto& c : cases) {
+    ui.messages.clear();
+    ImportThroughCommand(c.path);
+    EXPECT_TRUE(ui.messages.empty()) << c.path.toStdString();
+    const PxImage* source = Doc().GetSourceImage();
+    ASSERT_NE(source, nullptr) << c.path.toStdString();
+    EXPECT_EQ(source->GetType(), c.type) << c.path.toStdString();
+    EXPECT_EQ(source->GetWidth(), c.width) << c.path.toStdString();
+    EXPECT_EQ(source->GetHeight(), c.height) << c.path.toStdString();
+  }
+
+  const QString out = Path(QStringLiteral("out.mng"));
+  Choose(out, kMng);
+  Run(ID_EXPORT_EFFECT);
+  EXPECT_TRUE(ui.messages.empty());
+  auto back = Read(out);
+  ASSERT_EQ(back->GetType(), DWORD(PX_TYPE_MNG));
+  const PxImage& effect = Doc().GetEffectImage();
+  ASSERT_EQ(back->GetWidth(), effect.GetWidth());
+  ASSERT_EQ(back->GetHeight(), effect.GetHeight());
+  for (LONG y = 0; y < LONG(effect.GetHeight()); ++y)
+    for (LONG x = 0; x < LONG(effect.GetWidth()); ++x)
+      ASSERT_EQ(PxImage::RGBQuadToColorRef(back->GetPixelColor(x, y, false)),
+                PxImage::RGBQuadToColorRef(effect.GetPixelColor(x, y, false)))
+          << x << "," << y;
 }
 
 // The program's own file dialog: Qt's, with the filters in its syntax, the

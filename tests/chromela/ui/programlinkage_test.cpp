@@ -80,6 +80,8 @@ TEST(ProgramLinkage, TakesTheGridsMembersFromPigmentaAndNothingElse) {
   std::string line;
   while (std::getline(lines, line)) {
     if (line.find("Palette") == std::string::npos || line.find("QPalette") != std::string::npos) continue;
+    // Qt's own members (a style's standardPalette) come from Qt.
+    if (line.find("@Qt_6") != std::string::npos) continue;
     const size_t at = line.find(" U ");
     ASSERT_NE(at, std::string::npos) << line;
     taken.insert(line.substr(at + 3));

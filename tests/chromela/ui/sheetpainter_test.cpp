@@ -4,6 +4,7 @@
 #include "chromela/ui/sheetpainter.h"
 
 #include <QFontInfo>
+#include <atomic>
 #include <QPainterPath>
 #include <gtest/gtest.h>
 
@@ -194,16 +195,17 @@ TEST_F(QtSheet, KitFromAPhotographThroughTheWorker) {
 TEST(QtSheetCancel, PaintingStopsBetweenItemsAndTheRasterSaysSo) {
   SheetDisplayList list;
   list.groundWidth = 40;
-  list.groundHeight = 30;
-  for (int i = 0; i < 5; ++i) list.items.push_back(SheetCurve{{{1, 1}, {30, 20}}, 0, 1.0f});
-  int asked = 0;
-  list.cancelled = [&] { return ++asked >= 3; };
+  list.groundHeight = 300;
+  for (int i = 0; i < 50; ++i) list.items.push_back(SheetCurve{{{1, 1}, {30, 290}}, 0, 1.0f});
+  // The bands may ask from several threads at once.
+  std::atomic<int> asked{0};
+  list.cancelled = [&] { return ++asked >= 1; };
   PxImage target(2, 2, 24, 0);
-  EXPECT_FALSE(QtSheetRasteriser::Instance().Rasterise(list, 40, 30, target));
+  EXPECT_FALSE(QtSheetRasteriser::Instance().Rasterise(list, 40, 300, target));
   EXPECT_STREQ(target.GetLastError(), "Cancelled");
-  EXPECT_EQ(asked, 4) << "two items painted, the third refused, and the raster's own check";
+  EXPECT_LT(asked.load(), 50) << "each band stops at its first item";
 
   list.cancelled = [] { return false; };
-  EXPECT_TRUE(QtSheetRasteriser::Instance().Rasterise(list, 40, 30, target));
+  EXPECT_TRUE(QtSheetRasteriser::Instance().Rasterise(list, 40, 300, target));
   EXPECT_EQ(target.GetWidth(), 40u);
 }

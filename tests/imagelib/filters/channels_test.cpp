@@ -8,14 +8,6 @@
 
 namespace {
 
-PxImage Colourful(DWORD w, DWORD h) {
-  PxImage p(w, h, 24, 0);
-  for (DWORD y = 0; y < h; ++y)
-    for (DWORD x = 0; x < w; ++x)
-      p.SetPixelColor(LONG(x), LONG(y), Quad(BYTE(20 + 13 * x), BYTE(40 + 17 * y), BYTE(60 + 5 * (x + y))));
-  return p;
-}
-
 std::vector<BYTE> Channel(const PxImage& p, int which) {
   return PixelList(p, [&](LONG x, LONG y) {
     const RGBQUAD c = p.GetPixelColor(x, y);

@@ -22,14 +22,6 @@ std::ostream& operator<<(std::ostream& o, Triple t) {
   return o << "(" << t.first << ", " << t.second << ", " << t.third << ")";
 }
 
-PxImage Colourful(DWORD w, DWORD h) {
-  PxImage p(w, h, 24, 0);
-  for (DWORD y = 0; y < h; ++y)
-    for (DWORD x = 0; x < w; ++x)
-      p.SetPixelColor(LONG(x), LONG(y), Quad(BYTE(20 + 13 * x), BYTE(40 + 17 * y), BYTE(60 + 5 * (x + y))));
-  return p;
-}
-
 std::vector<BYTE> AllBytes(const PxImage& p) {
   return PixelList(p, [&](LONG x, LONG y) {
     const RGBQUAD c = p.GetPixelColor(x, y);

@@ -19,16 +19,6 @@ PxImage Noisy(DWORD w, DWORD h, unsigned seed) {
   return p;
 }
 
-std::vector<BYTE> Colours(const PxImage& p) {
-  std::vector<BYTE> out;
-  for (LONG y = 0; y < LONG(p.GetHeight()); ++y)
-    for (LONG x = 0; x < LONG(p.GetWidth()); ++x) {
-      const RGBQUAD c = p.GetPixelColor(x, y);
-      out.insert(out.end(), {c.rgbRed, c.rgbGreen, c.rgbBlue});
-    }
-  return out;
-}
-
 TEST(UnsharpMaskTest, AmountZeroGivesEveryProcessedByteBack) {
   PxImage p = Noisy(12, 9, 1);
   const std::vector<BYTE> before = Colours(p);

@@ -24,15 +24,6 @@ RGBQUAD Inverted(RGBQUAD c) {
   return RGBQUAD{BYTE(255 - c.rgbBlue), BYTE(255 - c.rgbGreen), BYTE(255 - c.rgbRed), c.rgbReserved};
 }
 
-// A colourful 24-bit picture with distinct, mid-range channel values.
-PxImage Colourful(DWORD w, DWORD h) {
-  PxImage p(w, h, 24, 0);
-  for (DWORD y = 0; y < h; ++y)
-    for (DWORD x = 0; x < w; ++x)
-      p.SetPixelColor(LONG(x), LONG(y), Quad(BYTE(20 + 13 * x), BYTE(40 + 17 * y), BYTE(60 + 5 * (x + y))));
-  return p;
-}
-
 PxImage GreyPicture(DWORD w, DWORD h) {
   PxImage p(w, h, 8, 0);
   p.SetGrayPalette();

@@ -16,16 +16,6 @@ PxImage Grid(DWORD w, DWORD h) {
   return p;
 }
 
-std::vector<BYTE> Colours(const PxImage& p) {
-  std::vector<BYTE> out;
-  for (LONG y = 0; y < LONG(p.GetHeight()); ++y)
-    for (LONG x = 0; x < LONG(p.GetWidth()); ++x) {
-      const RGBQUAD c = p.GetPixelColor(x, y);
-      out.insert(out.end(), {c.rgbRed, c.rgbGreen, c.rgbBlue});
-    }
-  return out;
-}
-
 TEST(RotateTest, FortyFiveDegreesGivesTheBoundingBox) {
   PxImage a = Grid(10, 10), b = Grid(10, 10);
   ASSERT_TRUE(a.Rotate(45));

@@ -277,3 +277,44 @@ TEST(LuvSegment, CancelledWhileRunningLeavesThePictureAsItWas) {
   EXPECT_STREQ(p.GetLastError(), "SegmentRegions: cancelled");
   EXPECT_EQ(Snapshot(p), before);
 }
+
+// The write-back straight into 8 bits gives the picture that the way through
+// 24 bits and back gives; a selection sends a picture the long way.
+TEST(LuvSegment, DirectWriteBackEqualsTheWayThroughTwentyFourBits) {
+  struct Case {
+    const char* name;
+    std::function<void(PxImage&)> make;
+  };
+  const Case cases[] = {
+      {"photo cut to 32 colours",
+       [](PxImage& p) {
+         p = testsupport::PhotoLike(203, 157, 8);
+         ASSERT_TRUE(p.Cutout_Mox(&p, 6, 0, 32, nullptr)) << p.GetLastError();
+       }},
+      {"cut-like, important count set", [](PxImage& p) {
+         p = testsupport::PhotoLike(131, 97, 2);
+         segtest::CutLike(p, 12);
+       }},
+      {"a colour listed twice, four entries in all",
+       [](PxImage& p) {
+         std::vector<RGBQUAD> pal = segtest::SpreadPalette(3);
+         pal.insert(pal.begin() + 1, pal[2]);
+         MakePalettePicture(p, 90, 70, pal, [](LONG x, LONG y) {
+           return BYTE(((x / 9) * 7 + (y / 6) * 3 + (x * y) % 5) % 4);
+         });
+         p.SetPaletteUsedClrCount(4);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PxImage direct;
+    c.make(direct);
+    ASSERT_TRUE(direct.IsValid());
+    PxImage longWay(direct);
+    ASSERT_TRUE(longWay.SelectionCreate());
+    ASSERT_TRUE(Segment(direct, 4)) << direct.GetLastError();
+    ASSERT_TRUE(Segment(longWay, 4)) << longWay.GetLastError();
+    EXPECT_FALSE(direct.SelectionIsValid());
+    EXPECT_EQ(Snapshot(direct), Snapshot(longWay));
+  }
+}

@@ -145,6 +145,48 @@ TEST(RegionMerge, NeighboursInScanOrder) {
   EXPECT_FALSE(m2.BuildAdjacency(bad, 3, 2, MyMath()));
 }
 
+// Lists collected on many threads equal those of the pixel-by-pixel scan,
+// on label maps large enough to be cut into bands: blobs of random sizes
+// (long borders, repeated pairs) and single-pixel noise (many distinct pairs).
+TEST(RegionMerge, BandedNeighboursEqualThePixelScan) {
+  for (const int blob : {1, 3, 17}) {
+    SCOPED_TRACE(blob);
+    const size_t W = 613, H = 509;
+    const int32_t count = 4000;
+    std::vector<int32_t> labels(W * H);
+    uint32_t state = 99u + uint32_t(blob);
+    for (size_t y = 0; y < H; ++y) {
+      for (size_t x = 0; x < W; ++x) {
+        state = state * 1664525u + 1013904223u;
+        const uint32_t cell = uint32_t(y / size_t(blob) * 1000 + x / size_t(blob));
+        const uint32_t noise = (state >> 16) % 11 == 0 ? state >> 8 : 0;
+        labels[y * W + x] = int32_t((cell * 2654435761u + noise) % uint32_t(count)) + 1;
+      }
+    }
+    Regions r(std::vector<float>(count, 0), std::vector<int32_t>(count, 1));
+    PxRegionMerger banded(r.stats.data(), count, r.parent.data());
+    ASSERT_TRUE(banded.BuildAdjacency(labels.data(), W, H, MyMath()));
+
+    PxRegionMerger plain(r.stats.data(), count, r.parent.data());
+    const MyMath math;
+    for (int y = 0; y < int(H); ++y) {
+      for (int x = 0; x < int(W); ++x) {
+        const int index = y * int(W) + x;
+        int left, right, up, down;
+        math.GetNeighbours4(x, y, index, int(W), int(H), &left, &right, &up, &down);
+        plain.AddRegionNeighbours(labels[size_t(index)], left, right, up, down, labels.data());
+      }
+    }
+    for (int32_t id = 1; id <= count; ++id)
+      ASSERT_EQ(banded.Neighbours(id), plain.Neighbours(id)) << "region " << id;
+
+    // A label outside the regions in the last rows fails the whole build.
+    labels[W * H - 2] = count + 1;
+    PxRegionMerger failing(r.stats.data(), count, r.parent.data());
+    EXPECT_FALSE(failing.BuildAdjacency(labels.data(), W, H, MyMath()));
+  }
+}
+
 TEST(RegionMerge, SmallRegionAbsorbsNearestNeighbourInColour) {
   // 2 2 2
   // 3 1 4

@@ -1,0 +1,96 @@
+// The sheet painted in bands of rows, each on its own thread, gives the
+// pixels of one painter over the whole surface: on made display lists with
+// curves and numbers across the band borders at several scales, and on the
+// sheet of a real photograph.
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "chromela/doc/chromeladoc.h"
+#include "chromela/ui/sheetpainter.h"
+#include "support/testdata.h"
+
+namespace {
+
+QImage Painted(const SheetDisplayList& list, int width, int height, unsigned bands) {
+  QImage surface(width, height, QImage::Format_RGB32);
+  surface.fill(Qt::black);
+  RasteriseSheetInBands(surface, list, bands);
+  return surface;
+}
+
+// Random outlines (short and long, some leaving the sheet) and numbers of
+// every size, in sheet units for a width x height device surface.
+SheetDisplayList MadeList(int width, int height, float scale, uint32_t seed) {
+  SheetDisplayList list;
+  list.groundWidth = width;
+  list.groundHeight = height;
+  list.scaleX = list.scaleY = scale;
+  uint32_t state = seed;
+  auto next = [&state](uint32_t n) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % n;
+  };
+  const uint32_t w = uint32_t(width / scale) + 1, h = uint32_t(height / scale) + 1;
+  for (int c = 0; c < 300; ++c) {
+    SheetCurve curve{{}, COLORREF(next(2) ? 0 : 0x0000FF), 1.0f / scale};
+    const size_t points = 2 + next(14);
+    LONG x = LONG(next(w)), y = LONG(next(h));
+    const LONG step = LONG(1 + next(c % 5 == 0 ? h / 2 : 12));
+    for (size_t k = 0; k < points; ++k) {
+      curve.points.push_back(POINT{x, y});
+      x += LONG(next(2 * step + 1)) - step;
+      y += LONG(next(2 * step + 1)) - step;
+    }
+    list.items.emplace_back(std::move(curve));
+  }
+  for (int t = 0; t < 60; ++t) {
+    list.items.emplace_back(SheetText{std::to_string(1 + next(40)), float(next(w)),
+                                      float(next(h)), int(4 + next(60)), COLORREF(0x808080)});
+  }
+  return list;
+}
+
+TEST(SheetBands, EqualOnePainterOnMadeLists) {
+  struct Case {
+    int width, height;
+    float scale;
+  };
+  for (const Case& c : {Case{320, 240, 1.0f}, Case{301, 407, 0.37f}, Case{250, 199, 2.5f}}) {
+    const SheetDisplayList list = MadeList(c.width, c.height, c.scale, uint32_t(c.width));
+    const QImage whole = Painted(list, c.width, c.height, 1);
+    for (unsigned bands : {2u, 3u, 8u}) {
+      SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " at " << c.scale
+                                      << ", " << bands << " bands");
+      EXPECT_TRUE(Painted(list, c.width, c.height, bands) == whole);
+    }
+  }
+}
+
+TEST(SheetBands, EqualOnePainterOnARealPhotosSheet) {
+  REQUIRE_TESTDATA(path, "skimage/coffee.png");
+  CChromelaDoc doc;
+  std::string error;
+  ASSERT_TRUE(doc.ImportImageFile(path, error)) << error;
+  doc.m_nColourCount = 32;
+  doc.m_nMinRegion = 10;
+  ASSERT_TRUE(doc.SeparateColours(false)) << doc.GetEffectImage().GetLastError();
+  PxImage& source = *doc.m_pSourceImage;
+  ASSERT_TRUE(source.AreaDepartment(&doc.GetEffectImage()));
+  ASSERT_TRUE(source.GetAreaPath());
+  const int width = int(source.GetWidth()), height = int(source.GetHeight());
+  SheetDisplayList list;
+  ASSERT_TRUE(doc.DrawSheet(list, false, 1.0f, 1.0f, QtSheetRasteriser::Instance()));
+  list.groundWidth = width;
+  list.groundHeight = height;
+  const QImage whole = Painted(list, width, height, 1);
+  for (unsigned bands : {4u, 7u}) {
+    SCOPED_TRACE(bands);
+    EXPECT_TRUE(Painted(list, width, height, bands) == whole);
+  }
+}
+
+}  // namespace
