@@ -179,6 +179,8 @@ bool PxRegionMerger::BuildAdjacency(const int32_t* labels, size_t width, size_t 
   const size_t pairsPerRegion = pairs / (regions + 1) + 1;
   auto forOwnPairs = [&](size_t first, size_t last, auto&& use) {
     for (const BandPairs& band : bands) {
+      // Every thread reads every band: a cancel is seen between bands.
+      if (control.Cancelled()) return;
       for (const uint64_t pair : band.pairs) {
         const size_t region = size_t(pair >> 32);
         if (region - 1 < first || region - 1 >= last) continue;
@@ -190,6 +192,7 @@ bool PxRegionMerger::BuildAdjacency(const int32_t* labels, size_t width, size_t 
   RunInRowBands(regions, pairsPerRegion, [&](size_t first, size_t last) {
     forOwnPairs(first, last, [&](size_t region, int32_t) { ++room[region]; });
   });
+  if (control.Cancelled()) return false;
   for (size_t region = 1; region <= regions; ++region) m_Lists[region].Reserve(room[region]);
   std::vector<uint32_t>().swap(room);
   RunInRowBands(regions, pairsPerRegion, [&](size_t first, size_t last) {
@@ -201,6 +204,10 @@ bool PxRegionMerger::BuildAdjacency(const int32_t* labels, size_t width, size_t 
     }
   });
   if (outOfMemory) throw std::bad_alloc();
+  if (control.Cancelled()) {
+    for (PxRegionIdList& list : m_Lists) list.Clear();
+    return false;
+  }
   return true;
 }
 
