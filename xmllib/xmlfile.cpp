@@ -69,6 +69,17 @@ int CreateTemporaryBeside(const std::string& path, std::string& tempPath) {
   return -1;
 }
 
+// Appends pieces to fd; the first failure's errno stays in err and every
+// later piece is refused.
+XmlPieceWriter PieceWriter(int fd, int& err) {
+  return [fd, &err](const void* piece, size_t n) {
+    if (err) return false;
+    if (WriteAll(fd, static_cast<const char*>(piece), n)) return true;
+    err = errno ? errno : EIO;
+    return false;
+  };
+}
+
 // Writes the producer's pieces straight into an existing node (a device or
 // a pipe), which has no later bytes to put back.
 bool WriteInto(
@@ -84,12 +95,7 @@ bool WriteInto(
     return false;
   }
   int err = 0;
-  const XmlPieceWriter write = [fd, &err](const void* piece, size_t n) {
-    if (err) return false;
-    if (WriteAll(fd, static_cast<const char*>(piece), n)) return true;
-    err = errno ? errno : EIO;
-    return false;
-  };
+  const XmlPieceWriter write = PieceWriter(fd, err);
   const XmlPieceRewriter rewrite = [&err](size_t, const void*, size_t) {
     if (!err) err = ESPIPE;
     return false;
@@ -169,12 +175,7 @@ bool XmlWriteFileReplacing(
     return false;
   }
   int err = 0;
-  const XmlPieceWriter write = [fd, &err](const void* piece, size_t n) {
-    if (err) return false;
-    if (WriteAll(fd, static_cast<const char*>(piece), n)) return true;
-    err = errno ? errno : EIO;
-    return false;
-  };
+  const XmlPieceWriter write = PieceWriter(fd, err);
   const XmlPieceRewriter rewrite = [fd, &err](size_t offset, const void* piece, size_t n) {
     if (err) return false;
     const char* p = static_cast<const char*>(piece);
