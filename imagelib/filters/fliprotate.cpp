@@ -55,8 +55,18 @@ bool PxImage::Mirror(bool mirrorSelection, bool mirrorAlpha) {
       std::reverse_copy(src, src + w, dst);
     } else if (bpp == 24) {
       for (LONG j = 0; j < w; ++j) std::memcpy(dst + 3 * j, src + 3 * (w - 1 - j), 3);
+    } else if (bpp == 4) {
+      // The new rows start cleared: only set nibbles are written.
+      for (LONG x = 0; x < w; ++x) {
+        const LONG s = w - 1 - x;
+        const BYTE v = (s & 1) ? BYTE(src[s >> 1] & 0x0F) : BYTE(src[s >> 1] >> 4);
+        dst[x >> 1] |= (x & 1) ? v : BYTE(v << 4);
+      }
     } else {
-      for (LONG x = 0; x < w; ++x) n->SetPixelIndex(x, y, GetPixelIndex(w - 1 - x, y));
+      for (LONG x = 0; x < w; ++x) {
+        const LONG s = w - 1 - x;
+        if (src[s >> 3] & (0x80 >> (s & 7))) dst[x >> 3] |= BYTE(0x80 >> (x & 7));
+      }
     }
   }
   if (mirrorSelection) n->SelectionMirror();
