@@ -22,6 +22,18 @@ WORK="$FUZZ_BUILD/fuzz-runs"
 SECONDS_EACH=$(awk -v m="$MINUTES" 'BEGIN { s = int(m * 60); print (s < 1 ? 1 : s) }')
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 
+bash scripts/install-deps.sh
+# The fuzzers need clang and its sanitizer runtimes, which the build does not.
+fuzz_pkgs=()
+for p in clang libclang-rt-14-dev; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || fuzz_pkgs+=("$p")
+done
+if [ ${#fuzz_pkgs[@]} -gt 0 ]; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${fuzz_pkgs[@]}"
+fi
 bash scripts/fetch-test-data.sh "$TESTDATA"
 CC=clang CXX=clang++ cmake -S . -B "$FUZZ_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCHROMELA_FUZZ=ON -DCHROMELA_GUI=OFF -DCHROMELA_TESTS=OFF -DCHROMELA_BENCH=OFF >/dev/null
