@@ -290,6 +290,16 @@ PxImageMNG::PxImageMNG() : PxImage(PX_TYPE_MNG) {
 
 PxImageMNG::~PxImageMNG() { ReleaseLibrary(); }
 
+// Called inside a BlockScope, so that the handle's blocks are counted.
+bool PxImageMNG::StartLibrary() {
+  m_Handle = mng_initialize(&m_Data, Alloc, Free, MNG_NULL);
+  if (!m_Handle) {
+    SetLastError("could not initialize libmng");
+    return false;
+  }
+  return true;
+}
+
 void PxImageMNG::ReleaseLibrary() {
   if (m_Handle) {
     BlockScope scope(m_Blocks);
@@ -394,12 +404,8 @@ bool PxImageMNG::Decode(PxFile* hFile) {
   m_Data.linesAllowed = kDrawingBudget;  // in lines once the row size is known
 
   BlockScope scope(m_Blocks);
-  mng_handle h = mng_initialize(&m_Data, Alloc, Free, MNG_NULL);
-  if (!h) {
-    SetLastError("could not initialize libmng");
-    return false;
-  }
-  m_Handle = h;
+  if (!StartLibrary()) return false;
+  mng_handle h = static_cast<mng_handle>(m_Handle);
   if (mng_set_srgb(h, MNG_TRUE) != MNG_NOERROR ||
       mng_set_bgcolor(h, 0xFFFF, 0xFFFF, 0xFFFF) != MNG_NOERROR ||
       mng_set_usebkgd(h, MNG_TRUE) != MNG_NOERROR ||
@@ -507,12 +513,8 @@ bool PxImageMNG::Encode(PxFile* hFile) {
   m_Data.width = width;
   m_Data.height = height;
   BlockScope scope(m_Blocks);
-  mng_handle h = mng_initialize(&m_Data, Alloc, Free, MNG_NULL);
-  if (!h) {
-    SetLastError("could not initialize libmng");
-    return false;
-  }
-  m_Handle = h;
+  if (!StartLibrary()) return false;
+  mng_handle h = static_cast<mng_handle>(m_Handle);
   if (!SetEncodeCallbacks(h)) {
     SetLastError("could not initialize libmng");
     return false;
