@@ -12,20 +12,6 @@
 
 namespace {
 
-PxImage Photo(DWORD w, DWORD h) {
-  if (std::unique_ptr<PxImage> photo = benchutil::LoadBenchPhoto(LONG(w), LONG(h))) return PxImage(*photo);
-  PxImage p(w, h, 24, 0);
-  for (DWORD y = 0; y < h; ++y) {
-    BYTE* row = p.GetBits(y);
-    for (DWORD x = 0; x < w; ++x) {
-      row[3 * x] = BYTE((x * 7 + y * 3) & 255);
-      row[3 * x + 1] = BYTE((x ^ y) & 255);
-      row[3 * x + 2] = BYTE((x * y / 64) & 255);
-    }
-  }
-  return p;
-}
-
 std::vector<BYTE> Encoded(PxImage& p) {
   BYTE* buffer = nullptr;
   int32_t size = 0;
@@ -36,14 +22,14 @@ std::vector<BYTE> Encoded(PxImage& p) {
 }
 
 void BM_GifEncodeMosaic(benchmark::State& state) {
-  PxImage photo = Photo(1024, 768);
+  PxImage photo = benchutil::PhotoOrPattern(1024, 768);
   for (auto _ : state) benchmark::DoNotOptimize(Encoded(photo));
   state.SetItemsProcessed(state.iterations() * 1024 * 768);
 }
 BENCHMARK(BM_GifEncodeMosaic)->Unit(benchmark::kMillisecond);
 
 void BM_GifDecodeMosaic(benchmark::State& state) {
-  PxImage photo = Photo(1024, 768);
+  PxImage photo = benchutil::PhotoOrPattern(1024, 768);
   std::vector<BYTE> gif = Encoded(photo);
   for (auto _ : state) {
     PxImage back;
@@ -55,7 +41,7 @@ BENCHMARK(BM_GifDecodeMosaic)->Unit(benchmark::kMillisecond);
 
 // Arg: the option word (0 LZW, 1 uncompressed, 2 run-length).
 void BM_GifPaletteRoundTrip(benchmark::State& state) {
-  PxImage p = Photo(1024, 768);
+  PxImage p = benchutil::PhotoOrPattern(1024, 768);
   p.DecreaseBpp(8, false);
   p.SetCodecOption(DWORD(state.range(0)), PX_TYPE_GIF);
   for (auto _ : state) {

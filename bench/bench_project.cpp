@@ -7,12 +7,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <memory>
 #include <string>
 
+#include "benchapp.h"
 #include "benchutil.h"
 #include "chromela/doc/chromeladoc.h"
 #include "chromela/doc/sheetdisplaylist.h"
@@ -77,15 +77,4 @@ void BM_SaveProject(benchmark::State& state) {
 
 BENCHMARK(BM_SaveProject)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
-// The application lives in main: as a function's static it would be torn
-// down after the Qt objects it needs.
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  int qtArgc = 1;
-  QApplication app(qtArgc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return benchutil::RunWithApplication(argc, argv); }

@@ -59,4 +59,18 @@ void ResetPeakRss() {
     std::fclose(f);
   }
 }
+
+PxImage PhotoOrPattern(DWORD w, DWORD h) {
+  if (std::unique_ptr<PxImage> photo = LoadBenchPhoto(LONG(w), LONG(h))) return PxImage(*photo);
+  PxImage p(w, h, 24, 0);
+  for (DWORD y = 0; y < h; ++y) {
+    BYTE* row = p.GetBits(y);
+    for (DWORD x = 0; x < w; ++x) {
+      row[3 * x] = BYTE((x * 7 + y * 3) & 255);
+      row[3 * x + 1] = BYTE((x ^ y) & 255);
+      row[3 * x + 2] = BYTE((x * y / 64) & 255);
+    }
+  }
+  return p;
+}
 }  // namespace benchutil

@@ -3,9 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "imagelib/core/pximage.h"
 #include "platform/pxtypes.h"
-
-class PxImage;
 
 namespace benchutil {
 // Peak resident set size of this process so far, in bytes (VmHWM).
@@ -19,6 +18,10 @@ std::size_t CurrentRssBytes();
 // (bilinear) to a 24-bit width x height picture, 12 megapixels by default.
 // Null when no photo is there or it cannot be read.
 std::unique_ptr<PxImage> LoadBenchPhoto(LONG width = 4240, LONG height = 2832);
+
+// LoadBenchPhoto at width x height, or without the test data a 24-bit
+// synthetic pattern of that size, so that the benchmark still runs.
+PxImage PhotoOrPattern(DWORD w, DWORD h);
 
 // Path of a file in the fetched test data ($CHROMELA_TESTDATA, else the
 // build's testdata folder), relative to that folder; empty when it is not there.

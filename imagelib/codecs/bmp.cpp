@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "imagelib/codecs/byteorder.h"
 #include "imagelib/core/pxfile.h"
 
 namespace {
@@ -16,18 +17,10 @@ constexpr WORD kBmpMagic = 0x4D42;  // "BM"
 constexpr DWORD kFileHeaderSize = 14;
 constexpr DWORD kInfoHeaderSize = 40;
 
-WORD Le16(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
-DWORD Le32(const BYTE* p) {
-  return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) |
-         (static_cast<DWORD>(p[2]) << 16) | (static_cast<DWORD>(p[3]) << 24);
-}
-void PutLe16(BYTE* p, WORD v) {
-  p[0] = static_cast<BYTE>(v);
-  p[1] = static_cast<BYTE>(v >> 8);
-}
-void PutLe32(BYTE* p, DWORD v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
-}
+using byteorder::Le16;
+using byteorder::Le32;
+using byteorder::PutLe16;
+using byteorder::PutLe32;
 
 // Row bytes of a file row, in 64 bits so that no header value can wrap.
 uint64_t FileRowBytes(uint64_t bitcount, uint64_t width) {

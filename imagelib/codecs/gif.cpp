@@ -11,6 +11,7 @@
 #include <new>
 #include <vector>
 
+#include "imagelib/codecs/byteorder.h"
 #include "imagelib/core/pxfile.h"
 #include "imagelib/core/rowiterator.h"
 
@@ -22,7 +23,7 @@ constexpr int kMask[17] = {0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F, 0x003
 // The stack keeps room for the last push after the guarded ones.
 constexpr int kStackGuard = 4094;
 
-WORD Le16(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
+using byteorder::Le16;
 
 // Colour-table entries announced by a packed byte.
 int TableEntries(BYTE packed) { return 2 << (packed & 7); }

@@ -85,6 +85,8 @@ class PxImageGIF : public PxImage {
   bool FinishWrite(PxFile* hFile);
 
   int NextPixel();
+  // Sets the code writer of the raw and LZW coders to its starting state.
+  void StartCodes(int initWidth, PxFile* hFile);
   void CompressRaw(int initWidth, PxFile* hFile);
   void CompressLzw(int initWidth, PxFile* hFile);
   void CompressRle(int initWidth, PxFile* hFile);

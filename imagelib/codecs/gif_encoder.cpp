@@ -258,7 +258,7 @@ void PxImageGIF::ClearHashTable() {
 
 // ------------------------------------------------------------------ coders
 
-void PxImageGIF::CompressRaw(int initWidth, PxFile* f) {
+void PxImageGIF::StartCodes(int initWidth, PxFile* f) {
   m_Out = f;
   m_OutInitWidth = m_OutWidth = initWidth;
   m_OutLimit = (1 << initWidth) - 1;
@@ -269,6 +269,10 @@ void PxImageGIF::CompressRaw(int initWidth, PxFile* f) {
   m_Accumulator = 0;
   m_AccumulatorBits = 0;
   m_OutBlockCount = 0;
+}
+
+void PxImageGIF::CompressRaw(int initWidth, PxFile* f) {
+  StartCodes(initWidth, f);
 
   int pixel = NextPixel();
   OutputCode(m_OutClearCode);
@@ -288,16 +292,7 @@ void PxImageGIF::CompressRaw(int initWidth, PxFile* f) {
 }
 
 void PxImageGIF::CompressLzw(int initWidth, PxFile* f) {
-  m_Out = f;
-  m_OutInitWidth = m_OutWidth = initWidth;
-  m_OutLimit = (1 << initWidth) - 1;
-  m_OutClearCode = 1 << (initWidth - 1);
-  m_OutEndCode = m_OutClearCode + 1;
-  m_OutFree = m_OutClearCode + 2;
-  m_OutClear = false;
-  m_Accumulator = 0;
-  m_AccumulatorBits = 0;
-  m_OutBlockCount = 0;
+  StartCodes(initWidth, f);
 
   ClearHashTable();
   int prefix = NextPixel();

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "imagelib/codecs/byteorder.h"
 #include "imagelib/core/pxfile.h"
 
 namespace {
@@ -23,18 +24,10 @@ struct IconDirEntry {
   DWORD imageOffset;
 };
 
-WORD Le16(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
-DWORD Le32(const BYTE* p) {
-  return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) |
-         (static_cast<DWORD>(p[2]) << 16) | (static_cast<DWORD>(p[3]) << 24);
-}
-void PutLe16(BYTE* p, WORD v) {
-  p[0] = static_cast<BYTE>(v);
-  p[1] = static_cast<BYTE>(v >> 8);
-}
-void PutLe32(BYTE* p, DWORD v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
-}
+using byteorder::Le16;
+using byteorder::Le32;
+using byteorder::PutLe16;
+using byteorder::PutLe32;
 
 DWORD MaskRowBytes(DWORD width) { return ((width + 31) / 32) * 4; }
 

@@ -59,4 +59,17 @@ size_t ByteSource::Read(BYTE* out, size_t n) {
   return done;
 }
 
+bool ReadDecimal(ByteSource& src, uint32_t& out) {
+  uint64_t v = 0;
+  int digits = 0;
+  for (int c = src.Peek(); c >= '0' && c <= '9'; c = src.Peek()) {
+    src.Get();
+    v = v * 10 + uint64_t(c - '0');
+    if (v > 0x7FFFFFFF) return false;
+    ++digits;
+  }
+  out = uint32_t(v);
+  return digits > 0;
+}
+
 }  // namespace jas

@@ -85,6 +85,10 @@ class ByteSource {
   uint64_t m_FileLeft = 0;
 };
 
+// A decimal number of the header text formats; false without digits or
+// above 2^31 - 1.
+bool ReadDecimal(ByteSource& src, uint32_t& out);
+
 // a * b, saturated at the largest value.
 inline uint64_t MulSat(uint64_t a, uint64_t b) {
   if (a != 0 && b > UINT64_MAX / a) return UINT64_MAX;

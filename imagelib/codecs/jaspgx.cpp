@@ -86,18 +86,7 @@ class PgxReader : public Reader {
     return any || !required;
   }
 
-  bool Number(uint32_t& out) {
-    uint64_t v = 0;
-    int digits = 0;
-    for (int c = m_Src.Peek(); c >= '0' && c <= '9'; c = m_Src.Peek()) {
-      m_Src.Get();
-      v = v * 10 + uint64_t(c - '0');
-      if (v > 0x7FFFFFFF) return false;
-      ++digits;
-    }
-    out = uint32_t(v);
-    return digits > 0;
-  }
+  bool Number(uint32_t& out) { return ReadDecimal(m_Src, out); }
 
   ByteSource m_Src;
   bool m_BigEndian = true;

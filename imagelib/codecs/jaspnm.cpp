@@ -142,16 +142,7 @@ class PnmReader : public Reader {
   // A decimal number; false without digits or above 2^31 - 1.
   bool Number(uint32_t& out) {
     SkipSpace();
-    uint64_t v = 0;
-    int digits = 0;
-    for (int c = m_Src.Peek(); c >= '0' && c <= '9'; c = m_Src.Peek()) {
-      m_Src.Get();
-      v = v * 10 + uint64_t(c - '0');
-      if (v > 0x7FFFFFFF) return false;
-      ++digits;
-    }
-    out = uint32_t(v);
-    return digits > 0;
+    return ReadDecimal(m_Src, out);
   }
 
   // One digit of a plain bitmap: separators between them are optional.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "imagelib/codecs/byteorder.h"
 #include "imagelib/codecs/jascomponents.h"
 #include "imagelib/core/pxfile.h"
 
@@ -17,10 +18,8 @@ constexpr uint32_t kTypeStandard = 1, kTypeByteEncoded = 2, kTypeRgb = 3;
 constexpr uint32_t kMapNone = 0, kMapEqualRgb = 1;
 constexpr BYTE kRunEscape = 0x80;
 
-uint32_t Be32(const BYTE* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-void PutBe32(BYTE* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = BYTE(v >> (24 - 8 * i));
-}
+using byteorder::Be32;
+using byteorder::PutBe32;
 
 class RasReader : public Reader {
  public:

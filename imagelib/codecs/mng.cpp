@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "imagelib/codecs/byteorder.h"
 #include "imagelib/core/pxfile.h"
 
 // Decoding lets libmng display the stream onto a canvas of our own (8-bit
@@ -22,6 +23,9 @@
 // pauses between them; the requested frame is copied into the picture when
 // it is on the canvas. Encoding writes one RGB image inside MHDR ... MEND,
 // its pixel data compressed here with zlib.
+
+using byteorder::Be32;
+using byteorder::PutBe32;
 
 // Hands libmng the stream unchanged, except that nothing repeats: every
 // LOOP chunk runs its section once and a TERM chunk that asks to start over
@@ -57,16 +61,6 @@ class PxImageMNG::StreamReader {
   }
 
  private:
-  static uint32_t Be32(const BYTE* p) {
-    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-  }
-  static void PutBe32(BYTE* p, uint32_t v) {
-    p[0] = BYTE(v >> 24);
-    p[1] = BYTE(v >> 16);
-    p[2] = BYTE(v >> 8);
-    p[3] = BYTE(v);
-  }
-
   // Reads the signature or the next chunk's header (and a LOOP or TERM chunk
   // whole) into the pending bytes, or sets up a pass-through of the chunk's body.
   bool NextUnit() {
@@ -296,6 +290,16 @@ PxImageMNG::PxImageMNG() : PxImage(PX_TYPE_MNG) {
 
 PxImageMNG::~PxImageMNG() { ReleaseLibrary(); }
 
+// Called inside a BlockScope, so that the handle's blocks are counted.
+bool PxImageMNG::StartLibrary() {
+  m_Handle = mng_initialize(&m_Data, Alloc, Free, MNG_NULL);
+  if (!m_Handle) {
+    SetLastError("could not initialize libmng");
+    return false;
+  }
+  return true;
+}
+
 void PxImageMNG::ReleaseLibrary() {
   if (m_Handle) {
     BlockScope scope(m_Blocks);
@@ -400,12 +404,8 @@ bool PxImageMNG::Decode(PxFile* hFile) {
   m_Data.linesAllowed = kDrawingBudget;  // in lines once the row size is known
 
   BlockScope scope(m_Blocks);
-  mng_handle h = mng_initialize(&m_Data, Alloc, Free, MNG_NULL);
-  if (!h) {
-    SetLastError("could not initialize libmng");
-    return false;
-  }
-  m_Handle = h;
+  if (!StartLibrary()) return false;
+  mng_handle h = static_cast<mng_handle>(m_Handle);
   if (mng_set_srgb(h, MNG_TRUE) != MNG_NOERROR ||
       mng_set_bgcolor(h, 0xFFFF, 0xFFFF, 0xFFFF) != MNG_NOERROR ||
       mng_set_usebkgd(h, MNG_TRUE) != MNG_NOERROR ||
@@ -513,12 +513,8 @@ bool PxImageMNG::Encode(PxFile* hFile) {
   m_Data.width = width;
   m_Data.height = height;
   BlockScope scope(m_Blocks);
-  mng_handle h = mng_initialize(&m_Data, Alloc, Free, MNG_NULL);
-  if (!h) {
-    SetLastError("could not initialize libmng");
-    return false;
-  }
-  m_Handle = h;
+  if (!StartLibrary()) return false;
+  mng_handle h = static_cast<mng_handle>(m_Handle);
   if (!SetEncodeCallbacks(h)) {
     SetLastError("could not initialize libmng");
     return false;

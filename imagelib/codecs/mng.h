@@ -69,6 +69,8 @@ class PxImageMNG : public PxImage {
   // frame libmng drew; false with a text on an error.
   bool AfterDisplayCall(int32_t result, int32_t& frames);
   void SetLibraryError(const char* fallback);
+  // Opens the libmng handle on m_Data; false with a text when it cannot.
+  bool StartLibrary();
   void ReleaseLibrary();
 
   void* m_Handle = nullptr;  // mng_handle

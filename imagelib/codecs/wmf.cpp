@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "imagelib/codecs/byteorder.h"
 #include "imagelib/core/pxcanvas.h"
 #include "imagelib/core/pxfile.h"
 
@@ -17,10 +18,8 @@ constexpr size_t kEnhancedHeaderSize = 108;
 constexpr DWORD kEmrHeader = 1;
 constexpr DWORD kEmrEof = 14;
 
-WORD Word(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
-DWORD Dword(const BYTE* p) {
-  return DWORD(p[0]) | (DWORD(p[1]) << 8) | (DWORD(p[2]) << 16) | (DWORD(p[3]) << 24);
-}
+using byteorder::Le16;
+using byteorder::Le32;
 
 // Bytes left in the stream from its position, or -1 when it cannot tell.
 long Remaining(PxFile* f) {
@@ -53,28 +52,28 @@ std::unique_ptr<PlayableMetafile> AskPlayer(MetafileKind kind, std::vector<BYTE>
 
 bool PxImageWMF::ParsePlaceableHeader(const BYTE* data, size_t size, WmfPlaceableHeader& h) {
   if (!data || size < kPlaceableSize) return false;
-  h.key = Dword(data);
-  h.hmf = Word(data + 4);
-  h.left = static_cast<int16_t>(Word(data + 6));
-  h.top = static_cast<int16_t>(Word(data + 8));
-  h.right = static_cast<int16_t>(Word(data + 10));
-  h.bottom = static_cast<int16_t>(Word(data + 12));
-  h.inch = Word(data + 14);
-  h.reserved = Dword(data + 16);
-  h.checksum = Word(data + 20);
+  h.key = Le32(data);
+  h.hmf = Le16(data + 4);
+  h.left = static_cast<int16_t>(Le16(data + 6));
+  h.top = static_cast<int16_t>(Le16(data + 8));
+  h.right = static_cast<int16_t>(Le16(data + 10));
+  h.bottom = static_cast<int16_t>(Le16(data + 12));
+  h.inch = Le16(data + 14);
+  h.reserved = Le32(data + 16);
+  h.checksum = Le16(data + 20);
   return true;
 }
 
 bool PxImageWMF::ParseEnhancedHeader(const BYTE* data, size_t size, EmfHeader& h) {
   if (!data || size < kEnhancedHeaderSize) return false;
-  h.type = Dword(data);
-  h.size = Dword(data + 4);
-  h.boundsLeft = static_cast<LONG>(Dword(data + 8));
-  h.boundsTop = static_cast<LONG>(Dword(data + 12));
-  h.boundsRight = static_cast<LONG>(Dword(data + 16));
-  h.boundsBottom = static_cast<LONG>(Dword(data + 20));
-  h.signature = Dword(data + 40);
-  h.bytes = Dword(data + 48);
+  h.type = Le32(data);
+  h.size = Le32(data + 4);
+  h.boundsLeft = static_cast<LONG>(Le32(data + 8));
+  h.boundsTop = static_cast<LONG>(Le32(data + 12));
+  h.boundsRight = static_cast<LONG>(Le32(data + 16));
+  h.boundsBottom = static_cast<LONG>(Le32(data + 20));
+  h.signature = Le32(data + 40);
+  h.bytes = Le32(data + 48);
   return true;
 }
 
@@ -94,21 +93,21 @@ bool PxImageWMF::CheckStandardRecords(const BYTE* data, size_t size) {
   if (!data || size < kStandardHeaderSize) return false;
   size_t at = kStandardHeaderSize;
   while (size - at >= 6) {
-    const uint64_t bytes = uint64_t(Dword(data + at)) * 2;
+    const uint64_t bytes = uint64_t(Le32(data + at)) * 2;
     if (bytes < 6 || bytes > size - at) return false;
-    if (Word(data + at + 4) == 0) return true;  // the end record
+    if (Le16(data + at + 4) == 0) return true;  // the end record
     at += static_cast<size_t>(bytes);
   }
   return true;
 }
 
 bool PxImageWMF::CheckEnhancedRecords(const BYTE* data, size_t size) {
-  if (!data || size < 8 || Dword(data) != kEmrHeader) return false;
+  if (!data || size < 8 || Le32(data) != kEmrHeader) return false;
   size_t at = 0;
   while (size - at >= 8) {
-    const DWORD bytes = Dword(data + at + 4);
+    const DWORD bytes = Le32(data + at + 4);
     if (bytes < 8 || bytes % 4 != 0 || bytes > size - at) return false;
-    if (Dword(data + at) == kEmrEof) return true;
+    if (Le32(data + at) == kEmrEof) return true;
     at += bytes;
   }
   return false;
@@ -126,9 +125,9 @@ std::unique_ptr<PlayableMetafile> PxImageWMF::LoadPlaceableAsEnhanced(PxFile* f,
   if (!CheckPlaceableHeader(*header)) return nullptr;
 
   const BYTE* standard = head + kPlaceableSize;
-  const WORD type = Word(standard);
+  const WORD type = Le16(standard);
   if (type != 1 && type != 2) return nullptr;
-  const uint64_t length = uint64_t(Dword(standard + 6)) * 2;
+  const uint64_t length = uint64_t(Le32(standard + 6)) * 2;
   if (length < kStandardHeaderSize || length > uint64_t(remaining) - kPlaceableSize) return nullptr;
 
   // The player receives the placeable header with the metafile behind it.

@@ -36,6 +36,17 @@ class SheetRender : public ::testing::Test {
     SetSheetRasteriser(previous);
   }
 
+  // Two colours side by side (two regions and their common border), for a
+  // sheet of 24 x 16.
+  void ImportTwoColours() {
+    auto source = doctest::GreyPicture(12, 8, 50);
+    for (LONG y = 0; y < 8; ++y)
+      for (LONG x = 6; x < 12; ++x) source->SetPixelColor(x, y, RGBQUAD{0, 0, 250, 0});
+    doctest::Import(doc, std::move(source));
+    doc.m_nOutWidth = 24;
+    doc.m_nOutHeight = 16;
+  }
+
   RecordingRasteriser rasteriser;
   SheetRasteriser* previous = nullptr;
   CChromelaDoc doc;
@@ -104,13 +115,7 @@ TEST_F(SheetRender, ExportWritesTheOutputSizeOrSaysWhyNot) {
 }
 
 TEST_F(SheetRender, GenerateDrawingFillsTheSheetAtTheOutputSize) {
-  // Two colours side by side: two regions and their common border.
-  auto source = doctest::GreyPicture(12, 8, 50);
-  for (LONG y = 0; y < 8; ++y)
-    for (LONG x = 6; x < 12; ++x) source->SetPixelColor(x, y, RGBQUAD{0, 0, 250, 0});
-  doctest::Import(doc, std::move(source));
-  doc.m_nOutWidth = 24;
-  doc.m_nOutHeight = 16;
+  ImportTwoColours();
   ASSERT_TRUE(doc.StartOperation(ID_GENERATE_DRAWING));
   ASSERT_TRUE(doctest::WaitIdle(doc));
 
@@ -129,12 +134,7 @@ TEST_F(SheetRender, GenerateDrawingFillsTheSheetAtTheOutputSize) {
 }
 
 TEST_F(SheetRender, ACancelledSplitEndsTheDrawingWithTheOldKitKept) {
-  auto source = doctest::GreyPicture(12, 8, 50);
-  for (LONG y = 0; y < 8; ++y)
-    for (LONG x = 6; x < 12; ++x) source->SetPixelColor(x, y, RGBQUAD{0, 0, 250, 0});
-  doctest::Import(doc, std::move(source));
-  doc.m_nOutWidth = 24;
-  doc.m_nOutHeight = 16;
+  ImportTwoColours();
   doc.GenerateDrawing();
   ASSERT_EQ(rasteriser.calls, 1);
   PxArea** before = nullptr;

@@ -23,6 +23,7 @@
 #include "imagelib/core/pximage.h"
 #include "support/dngfixture.h"
 #include "support/runcommand.h"
+#include "support/samergb.h"
 #include "support/testdata.h"
 #include "uitest.h"
 
@@ -300,11 +301,7 @@ TEST_F(ImportExportTest, AGifIsImportedAndTheEffectPictureExportedAsGif) {
     ASSERT_NE(source, nullptr);
     ASSERT_EQ(source->GetWidth(), 40u);
     ASSERT_EQ(source->GetHeight(), 20u);
-    for (LONG y = 0; y < 20; ++y)
-      for (LONG x = 0; x < 40; ++x) {
-        const RGBQUAD a = picture->GetPixelColor(x, y), b = source->GetPixelColor(x, y);
-        ASSERT_TRUE(a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue) << x << "," << y;
-      }
+    ASSERT_TRUE(testsupport::SameRgbPixels(*picture, *source, 40, 20));
   }
   const QString out = Path(QStringLiteral("effect.gif"));
   Choose(out, kGif);
@@ -314,11 +311,7 @@ TEST_F(ImportExportTest, AGifIsImportedAndTheEffectPictureExportedAsGif) {
   EXPECT_EQ(back->GetType(), DWORD(PX_TYPE_GIF));
   ASSERT_EQ(back->GetWidth(), 40u);
   const PxImage& effect = Doc().GetEffectImage();
-  for (LONG y = 0; y < 20; ++y)
-    for (LONG x = 0; x < 40; ++x) {
-      const RGBQUAD a = effect.GetPixelColor(x, y), b = back->GetPixelColor(x, y);
-      ASSERT_TRUE(a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue) << x << "," << y;
-    }
+  ASSERT_TRUE(testsupport::SameRgbPixels(effect, *back, 40, 20));
 }
 
 TEST_F(ImportExportTest, SvgIsRefusedForTheEffectPicture) {
@@ -651,11 +644,7 @@ TEST_F(ImportExportTest, ATiffImportedAndExportedAsTiffReadsBack) {
   EXPECT_EQ(source->GetType(), DWORD{PX_TYPE_TIF});
   ASSERT_EQ(source->GetWidth(), 40u);
   ASSERT_EQ(source->GetHeight(), 30u);
-  for (LONG y = 0; y < 30; ++y)
-    for (LONG x = 0; x < 40; ++x) {
-      const RGBQUAD a = picture->GetPixelColor(x, y), b = source->GetPixelColor(x, y);
-      ASSERT_TRUE(a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue) << x << "," << y;
-    }
+  ASSERT_TRUE(testsupport::SameRgbPixels(*picture, *source, 40, 30));
 
   const QString out = Path(QStringLiteral("effect.tif"));
   Choose(out, kSaveTif);
@@ -667,11 +656,7 @@ TEST_F(ImportExportTest, ATiffImportedAndExportedAsTiffReadsBack) {
   const PxImage& effect = Doc().GetEffectImage();
   ASSERT_EQ(back->GetWidth(), effect.GetWidth());
   ASSERT_EQ(back->GetHeight(), effect.GetHeight());
-  for (LONG y = 0; y < LONG(effect.GetHeight()); ++y)
-    for (LONG x = 0; x < LONG(effect.GetWidth()); ++x) {
-      const RGBQUAD a = effect.GetPixelColor(x, y), b = back->GetPixelColor(x, y);
-      ASSERT_TRUE(a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue) << x << "," << y;
-    }
+  ASSERT_TRUE(testsupport::SameRgbPixels(effect, *back, LONG(effect.GetWidth()), LONG(effect.GetHeight())));
 }
 
 // MNG, JNG and camera raw files import by their extension; the effect

@@ -83,6 +83,21 @@ PxImage Decoded(const Bytes& bytes, DWORD type, bool* ok = nullptr) {
   return img;
 }
 
+// Decodes a case of a table by content, then checks its depth and the first
+// pixels of its top row.
+void ExpectDecodedRow(const char* name, const Bytes& bytes, DWORD bpp, const std::vector<Bgr>& expected) {
+  bool ok;
+  PxImage img = Decoded(bytes, 0, &ok);
+  ASSERT_TRUE(ok) << name << ": " << img.GetLastError();
+  EXPECT_EQ(img.GetBpp(), bpp) << name;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const RGBQUAD p = TopDown(img, uint32_t(i), 0);
+    EXPECT_EQ(p.rgbRed, expected[i].r) << name << " pixel " << i;
+    EXPECT_EQ(p.rgbGreen, expected[i].g) << name << " pixel " << i;
+    EXPECT_EQ(p.rgbBlue, expected[i].b) << name << " pixel " << i;
+  }
+}
+
 // ------------------------------------------------------ independent files
 
 // A binary PGM or PPM with maxval 255 as netpbm and OpenJPEG's tools write
@@ -617,18 +632,7 @@ TEST(JasPnm, EveryKindWithCommentsPolarityAndDepth) {
       {"raw colour of maxval 100", Text("P6 1 1 100\n\x64\x32\x00"), {{0, 128, 255}}, 24},
       {"samples above maxval are cut", Text("P2 1 1 7 9"), {{255, 255, 255}}, 4},
   };
-  for (const auto& c : cases) {
-    bool ok;
-    PxImage img = Decoded(c.bytes, 0, &ok);
-    ASSERT_TRUE(ok) << c.name << ": " << img.GetLastError();
-    EXPECT_EQ(img.GetBpp(), c.bpp) << c.name;
-    for (size_t i = 0; i < c.expected.size(); ++i) {
-      const RGBQUAD p = TopDown(img, uint32_t(i), 0);
-      EXPECT_EQ(p.rgbRed, c.expected[i].r) << c.name << " pixel " << i;
-      EXPECT_EQ(p.rgbGreen, c.expected[i].g) << c.name << " pixel " << i;
-      EXPECT_EQ(p.rgbBlue, c.expected[i].b) << c.name << " pixel " << i;
-    }
-  }
+  for (const auto& c : cases) ASSERT_NO_FATAL_FAILURE(ExpectDecodedRow(c.name, c.bytes, c.bpp, c.expected));
 }
 
 // netpbm's converters make every kind from one picture of ours.
@@ -705,18 +709,7 @@ TEST(JasRas, TypesDepthsAndColourMaps) {
        {{128, 128, 128}, {9, 9, 9}, {9, 9, 9}}, 8},
       {"a run across rows", Cat(RasHeader(1, 3, 8, 2, 0, 0), {0x80, 0x05, 0x33}), {}, 8},
   };
-  for (const auto& c : cases) {
-    bool ok;
-    PxImage img = Decoded(c.bytes, 0, &ok);
-    ASSERT_TRUE(ok) << c.name << ": " << img.GetLastError();
-    EXPECT_EQ(img.GetBpp(), c.bpp) << c.name;
-    for (size_t i = 0; i < c.expected.size(); ++i) {
-      const RGBQUAD p = TopDown(img, uint32_t(i), 0);
-      EXPECT_EQ(p.rgbRed, c.expected[i].r) << c.name << " pixel " << i;
-      EXPECT_EQ(p.rgbGreen, c.expected[i].g) << c.name << " pixel " << i;
-      EXPECT_EQ(p.rgbBlue, c.expected[i].b) << c.name << " pixel " << i;
-    }
-  }
+  for (const auto& c : cases) ASSERT_NO_FATAL_FAILURE(ExpectDecodedRow(c.name, c.bytes, c.bpp, c.expected));
 }
 
 TEST(JasRas, DamagedHeadersAreRefused) {

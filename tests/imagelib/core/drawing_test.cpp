@@ -8,14 +8,13 @@
 
 #include "imagelib/core/pxcanvas.h"
 #include "imagelib/core/pximage.h"
+#include "support/samergb.h"
 
 namespace {
 
 RGBQUAD Rgb(BYTE r, BYTE g, BYTE b) { return RGBQUAD{b, g, r, 0}; }
 
-bool SameRgb(RGBQUAD a, RGBQUAD b) {
-  return a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue;
-}
+using testsupport::SameRgb;
 
 std::string Text(RGBQUAD c) {
   return "(r" + std::to_string(c.rgbRed) + " g" + std::to_string(c.rgbGreen) + " b" +

@@ -5,14 +5,13 @@
 #include <vector>
 
 #include "imagelib/core/pximage.h"
+#include "support/samergb.h"
 
 namespace {
 
 RGBQUAD Rgb(BYTE r, BYTE g, BYTE b) { return RGBQUAD{b, g, r, 0}; }
 
-bool SameRgb(RGBQUAD a, RGBQUAD b) {
-  return a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue;
-}
+using testsupport::SameRgb;
 
 // A 24-bit picture drawn from rows of letters (first string = top row as
 // displayed); each letter names a colour.

@@ -7,14 +7,13 @@
 #include <vector>
 
 #include "imagelib/core/pximage.h"
+#include "support/samergb.h"
 
 namespace {
 
 RGBQUAD Rgb(BYTE r, BYTE g, BYTE b, BYTE a = 0) { return RGBQUAD{b, g, r, a}; }
 
-bool SameRgb(RGBQUAD a, RGBQUAD b) {
-  return a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue;
-}
+using testsupport::SameRgb;
 
 // 24-bit picture where pixel (x, y) has red x, green y, blue x ^ y.
 PxImage Coordinates(LONG w, LONG h) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "imagelib/core/pximage.h"
+#include "support/samergb.h"
 
 namespace {
 
@@ -12,9 +13,7 @@ constexpr RGBQUAD kWhite{255, 255, 255, 0};
 constexpr RGBQUAD kRed{0, 0, 200, 0};
 constexpr RGBQUAD kBlack{0, 0, 0, 0};
 
-bool Same(RGBQUAD a, RGBQUAD b) {
-  return a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue;
-}
+using testsupport::SameRgb;
 
 PxImage Blank(LONG w, LONG h, RGBQUAD c) {
   PxImage img(DWORD(w), DWORD(h), 24, 0);
@@ -29,7 +28,7 @@ PxImage Blank(LONG w, LONG h, RGBQUAD c) {
   for (LONG y = 0; y < LONG(img.GetHeight()); ++y) {
     for (LONG x = 0; x < LONG(img.GetWidth()); ++x) {
       const bool covered = want(x, y);
-      if (!Same(img.GetPixelColor(x, y), covered ? colour : background))
+      if (!SameRgb(img.GetPixelColor(x, y), covered ? colour : background))
         return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") should "
                                              << (covered ? "" : "not ") << "be painted";
     }
@@ -122,7 +121,7 @@ TEST(PxImageDrawLine2, WidthOneIsAPlainLine) {
     plain.DrawLine(1, 17, 2, 9, RGB(200, 0, 0));
     for (LONG y = 0; y < 12; ++y)
       for (LONG x = 0; x < 20; ++x)
-        ASSERT_TRUE(Same(wide.GetPixelColor(x, y), plain.GetPixelColor(x, y))) << x << "," << y;
+        ASSERT_TRUE(SameRgb(wide.GetPixelColor(x, y), plain.GetPixelColor(x, y))) << x << "," << y;
   }
 }
 
@@ -139,7 +138,7 @@ TEST(PxImageDrawLine2, WidthFiveBandWithRoundEnds) {
   black.DrawLine2(30, 10, 10, 10, 5, RGB(0, 0, 0));
   for (LONG y = 0; y < 20; ++y)
     for (LONG x = 0; x < 40; ++x)
-      ASSERT_EQ(Same(black.GetPixelColor(x, y), kBlack), Same(img.GetPixelColor(x, y), kRed));
+      ASSERT_EQ(SameRgb(black.GetPixelColor(x, y), kBlack), SameRgb(img.GetPixelColor(x, y), kRed));
 }
 
 TEST(PxImageDrawLine2, HorizontalAndVerticalLinesAreWidthPixelsThick) {
@@ -151,14 +150,14 @@ TEST(PxImageDrawLine2, HorizontalAndVerticalLinesAreWidthPixelsThick) {
     v.DrawLine2(15, 15, 5, 25, width, RGB(200, 0, 0));
     int rows = 0, cols = 0;
     for (LONG k = 0; k < 30; ++k) {
-      rows += Same(h.GetPixelColor(15, k), kRed);
-      cols += Same(v.GetPixelColor(k, 15), kRed);
+      rows += SameRgb(h.GetPixelColor(15, k), kRed);
+      cols += SameRgb(v.GetPixelColor(k, 15), kRed);
     }
     EXPECT_EQ(rows, width);
     EXPECT_EQ(cols, width);
     // Always through the line's own row and column.
-    EXPECT_TRUE(Same(h.GetPixelColor(15, 15), kRed));
-    EXPECT_TRUE(Same(v.GetPixelColor(15, 15), kRed));
+    EXPECT_TRUE(SameRgb(h.GetPixelColor(15, 15), kRed));
+    EXPECT_TRUE(SameRgb(v.GetPixelColor(15, 15), kRed));
   }
 }
 
