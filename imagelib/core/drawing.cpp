@@ -750,21 +750,24 @@ bool PxImage::CreateFromRaster(const BYTE* bits, LONG width, LONG height, LONG s
     Destroy();
     return false;
   }
-  for (LONG r = 0; r < height; ++r) {
-    const LONG from = topDown ? height - 1 - r : r;
-    const BYTE* s = bits + size_t(from) * size_t(stride);
-    BYTE* d = GetBits(DWORD(r));
-    if (bytesPerPixel == 3) {
-      std::memcpy(d, s, size_t(width) * 3);
-      continue;
+  // Rows are copied independently: bands of them on several threads.
+  ForRowBands(height, uint64_t(width) * uint64_t(height), [&](LONG first, LONG last) {
+    for (LONG r = first; r < last; ++r) {
+      const LONG from = topDown ? height - 1 - r : r;
+      const BYTE* s = bits + size_t(from) * size_t(stride);
+      BYTE* d = GetBits(DWORD(r));
+      if (bytesPerPixel == 3) {
+        std::memcpy(d, s, size_t(width) * 3);
+        continue;
+      }
+      BYTE* a = withAlpha ? m_Alpha + size_t(r) * size_t(width) : nullptr;
+      for (LONG c = 0; c < width; ++c, s += 4, d += 3) {
+        d[0] = s[0];
+        d[1] = s[1];
+        d[2] = s[2];
+        if (a) a[c] = s[3];
+      }
     }
-    BYTE* a = withAlpha ? m_Alpha + size_t(r) * size_t(width) : nullptr;
-    for (LONG c = 0; c < width; ++c, s += 4, d += 3) {
-      d[0] = s[0];
-      d[1] = s[1];
-      d[2] = s[2];
-      if (a) a[c] = s[3];
-    }
-  }
+  });
   return true;
 }

@@ -519,6 +519,30 @@ TEST(PxImageCreateFromRaster, EachFormatAndRowOrder) {
   }
 }
 
+// Large enough to be copied in bands on several threads: every row lands
+// where the one-row-at-a-time order puts it.
+TEST(PxImageCreateFromRaster, ALargeRasterLandsRowByRow) {
+  constexpr LONG w = 2100, h = 1500, stride = 4 * w + 8;
+  std::vector<BYTE> raster(size_t(stride) * h);
+  for (LONG y = 0; y < h; ++y)
+    for (LONG x = 0; x < w; ++x) {
+      BYTE* p = raster.data() + size_t(y) * stride + 4 * size_t(x);
+      p[0] = BYTE(x), p[1] = BYTE(y), p[2] = BYTE(x ^ y), p[3] = BYTE(x + 3 * y);
+    }
+  PxImage img;
+  ASSERT_TRUE(img.CreateFromRaster(raster.data(), w, h, stride, PxImage::RasterBGRA32, true));
+  for (LONG y = 0; y < h; ++y) {
+    const LONG from = h - 1 - y;  // top-down raster, bottom-up picture
+    const BYTE* row = img.GetBits(DWORD(y));
+    for (LONG x = 0; x < w; x += 7) {
+      ASSERT_EQ(row[3 * x], BYTE(x)) << x << "," << y;
+      ASSERT_EQ(row[3 * x + 1], BYTE(from)) << x << "," << y;
+      ASSERT_EQ(row[3 * x + 2], BYTE(x ^ from)) << x << "," << y;
+      ASSERT_EQ(img.AlphaGetPixel(x, y), BYTE(x + 3 * from)) << x << "," << y;
+    }
+  }
+}
+
 TEST(PxImageCreateFromRaster, BadArgumentsChangeNothing) {
   std::vector<BYTE> raster(64, 0);
   PxImage img = RandomPicture(5, 5, 8, 1);
