@@ -306,8 +306,11 @@ bool PxImageJPG::DecodeWithLibrary(DecodeSession& s) {
   // samples of any other colour space (an unknown one) still swap red and blue.
   const bool cmyk = components == 4 && !cinfo->quantize_colors;
   const bool swap = components == 3 && !cinfo->quantize_colors && cinfo->out_color_space != JCS_EXT_BGR;
+  // More samples than a picture row holds (an unknown colour space of five
+  // or more components) go through the library's buffer and are cut.
+  const bool cut = !cmyk && stride > rowBytes;
   JSAMPARRAY buffer = nullptr;
-  if (cmyk) {
+  if (cmyk || cut) {
     buffer = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
                                          static_cast<JDIMENSION>(stride), 1);
   }
@@ -333,6 +336,14 @@ bool PxImageJPG::DecodeWithLibrary(DecodeSession& s) {
         out[x3 + 1] = static_cast<BYTE>(k * in[x4 + 1] / 255);
         out[x3 + 2] = static_cast<BYTE>(k * in[x4] / 255);
       }
+      continue;
+    }
+    if (cut) {
+      if (jpeg_read_scanlines(cinfo, buffer, 1) != 1) {
+        SetLastError("JPEG: the library returned no row");
+        return false;
+      }
+      std::memcpy(GetBits(height - 1 - line), buffer[0], rowBytes);
       continue;
     }
     const int n = static_cast<int>(std::min<JDIMENSION>(rowsPerCall, height - line));

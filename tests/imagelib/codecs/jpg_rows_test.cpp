@@ -8,6 +8,7 @@
 #include <jpeglib.h>
 
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -184,3 +185,71 @@ INSTANTIATE_TEST_SUITE_P(Files, JpgRows, testing::ValuesIn(kFiles),
                          [](const testing::TestParamInfo<const char*>& i) { return oracle::TestName(i.param); });
 
 }  // namespace
+
+namespace {
+
+// A grey JPEG written by libjpeg whose frame header is then made to declare
+// `components` components (the others have no scan: the library decodes
+// them as flat). libjpeg writes no more than four, files may hold ten.
+std::vector<uint8_t> ManyComponentJpeg(int components, JDIMENSION width, JDIMENSION height) {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = width;
+  c.image_height = height;
+  c.input_components = 1;
+  c.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 100, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<JSAMPLE> row(width);
+  for (JDIMENSION x = 0; x < width; ++x) row[x] = JSAMPLE(20 * x);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW p = row.data();
+    jpeg_write_scanlines(&c, &p, 1);
+  }
+  jpeg_finish_compress(&c);
+  std::vector<uint8_t> bytes(out, out + size);
+  jpeg_destroy_compress(&c);
+  std::free(out);
+
+  // The baseline frame header: FF C0, length, precision, height, width,
+  // component count, then three bytes a component.
+  for (size_t i = 2; i + 4 < bytes.size();) {
+    const size_t length = size_t(bytes[i + 2]) << 8 | bytes[i + 3];
+    if (bytes[i + 1] == 0xC0) {
+      const uint8_t table = bytes[i + 12];
+      std::vector<uint8_t> extra;
+      for (int k = 2; k <= components; ++k) extra.insert(extra.end(), {uint8_t(k), 0x11, table});
+      bytes[i + 9] = uint8_t(components);
+      const size_t grown = length + extra.size();
+      bytes[i + 2] = uint8_t(grown >> 8);
+      bytes[i + 3] = uint8_t(grown);
+      bytes.insert(bytes.begin() + ptrdiff_t(i + 2 + length), extra.begin(), extra.end());
+      break;
+    }
+    i += 2 + length;
+  }
+  return bytes;
+}
+
+}  // namespace
+
+// More samples per pixel than a picture row holds: the rows are cut to the
+// picture's width and nothing is written past them.
+TEST(JpegRows, ManyComponentsAreCutToThePictureRow) {
+  for (int components : {5, 10}) {
+    const std::vector<uint8_t> bytes = ManyComponentJpeg(components, 9, 5);
+    PxImage img;
+    ASSERT_TRUE(oracle::DecodeBytes(bytes, img, PX_TYPE_JPG)) << components << ": " << img.GetLastError();
+    EXPECT_EQ(img.GetBpp(), 24u) << components;
+    EXPECT_EQ(img.GetWidth(), 9u);
+    // The top row starts with pixel 0's samples: its grey, then the flat others.
+    const BYTE* top = img.GetBits(img.GetHeight() - 1);
+    EXPECT_NEAR(top[0], 0, 2) << components;
+  }
+}
