@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "imagelib/codecs/byteorder.h"
+#include "imagelib/core/pixelindex.h"
 #include "imagelib/core/pxfile.h"
 #include "imagelib/core/rowiterator.h"
 
@@ -393,6 +394,21 @@ void PxImageGIF::MixFrame(const PxImage& frame, const ImageDescriptor& d) {
       if (!src || !dst) continue;
       for (LONG x = 0; x < xmax - xmin; ++x)
         if (src[x] != transparent) dst[xmin + x] = src[x];
+    }
+    return;
+  }
+  if (xmin < xmax && frame.IsValid() && IsValid() && frame.GetNumColors() && GetNumColors() &&
+      LONG(frame.GetWidth()) >= xmax - xmin && LONG(frame.GetHeight()) >= ymax - ymin) {
+    // Packed 1- and 4-bit rows: the indices read and written in place, row
+    // by row, as the pixel accessors would inside both pictures.
+    const DWORD from = frame.GetBpp(), to = GetBpp();
+    for (LONG y = ymin; y < ymax; ++y) {
+      const BYTE* src = frame.GetBits(DWORD(y - ymin));
+      BYTE* dst = GetBits(DWORD(y));
+      for (LONG x = 0; x < xmax - xmin; ++x) {
+        const BYTE index = ReadIndex(src, from, x);
+        if (index != transparent) WriteIndex(dst, to, xmin + x, index);
+      }
     }
     return;
   }
