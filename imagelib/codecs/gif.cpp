@@ -402,10 +402,16 @@ void PxImageGIF::MixFrame(const PxImage& frame, const ImageDescriptor& d) {
     // Packed 1- and 4-bit rows: the indices read and written in place, row
     // by row, as the pixel accessors would inside both pictures.
     const DWORD from = frame.GetBpp(), to = GetBpp();
+    // Same packing, nothing transparent and a frame starting on a byte:
+    // whole bytes are copied, the pixels of a last part byte one by one.
+    const bool opaque = transparent < 0 || transparent >= (LONG{1} << from);
+    const bool wholeBytes = from == to && opaque && (int64_t{xmin} * to) % 8 == 0;
+    const LONG copied = wholeBytes ? LONG((int64_t{xmax - xmin} * to / 8) * 8 / to) : 0;
     for (LONG y = ymin; y < ymax; ++y) {
       const BYTE* src = frame.GetBits(DWORD(y - ymin));
       BYTE* dst = GetBits(DWORD(y));
-      for (LONG x = 0; x < xmax - xmin; ++x) {
+      if (copied) std::memcpy(dst + int64_t{xmin} * to / 8, src, size_t(int64_t{copied} * to / 8));
+      for (LONG x = copied; x < xmax - xmin; ++x) {
         const BYTE index = ReadIndex(src, from, x);
         if (index != transparent) WriteIndex(dst, to, xmin + x, index);
       }
