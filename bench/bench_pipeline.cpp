@@ -269,8 +269,8 @@ void BM_Step_Flood(benchmark::State& state) {
   std::vector<int32_t> labels(n);
   int32_t count = 0;
   for (auto _ : state)
-    PxWatershed::FloodRegions(sorted.data(), index.data(), 0, 255, Cut().GetWidth(),
-                              Cut().GetHeight(), labels.data(), &count);
+    PxWatershed::FloodLevels(levels.data(), sorted.data(), index.data(), 0, 255,
+                             Cut().GetWidth(), Cut().GetHeight(), labels.data(), &count);
   state.counters["regions"] = count;
 }
 

@@ -313,24 +313,23 @@ bool PxLuvSegmenter::Run(PxImage& picture, int minSize) {
 
   auto sorted = std::make_unique_for_overwrite<uint32_t[]>(n);
   std::array<size_t, 257> levelIndex{};
-  {
-    auto levels = std::make_unique_for_overwrite<BYTE[]>(n);
-    GradientLevels(colour.get(), W, H, levels.get(), control);
-    if (cancelled()) return false;
-    control.Report(8, 100);
-    SortByLevel(levels.get(), n, sorted.get(), levelIndex.data(), control);
-  }
+  auto levels = std::make_unique_for_overwrite<BYTE[]>(n);
+  GradientLevels(colour.get(), W, H, levels.get(), control);
+  if (cancelled()) return false;
+  control.Report(8, 100);
+  SortByLevel(levels.get(), n, sorted.get(), levelIndex.data(), control);
   if (cancelled()) return false;
   control.Report(10, 100);
 
   auto labels = std::make_unique_for_overwrite<int32_t[]>(n);
   int32_t regionCount = 0;
-  if (!PxWatershed::FloodRegions(sorted.get(), levelIndex.data(), 0, 255, W, H, labels.get(),
-                                 &regionCount, control.Part(10, 45))) {
+  if (!PxWatershed::FloodLevels(levels.get(), sorted.get(), levelIndex.data(), 0, 255, W, H,
+                                labels.get(), &regionCount, control.Part(10, 45))) {
     cancelled();
     return false;
   }
   sorted.reset();
+  levels.reset();
 
   // Region means in L*u*v*: a block of rows at a time converted on every
   // core, then summed in pixel order. The sums are those of one pass over

@@ -1,50 +1,46 @@
 #include "imagelib/regions/watershed.h"
 
 #include <algorithm>
-#include <memory>
+#include <atomic>
+#include <mutex>
 #include <vector>
 
 #include "imagelib/regions/rowbands.h"
 
 namespace {
 
-// A first-in-first-out queue of pixel indices in a ring that grows by doubling.
-class PixelQueue {
- public:
-  PixelQueue() : m_Ring(size_t{1} << 12), m_Mask(m_Ring.size() - 1) {}
+// Pixels between two escape tests inside one step of a level.
+constexpr size_t kPixelsPerEscapeTest = size_t{1} << 20;
 
-  bool Empty() const { return m_Count == 0; }
+// Labels that other threads may read or write at the same time.
+int32_t LoadLabel(int32_t* labels, size_t p) {
+  return std::atomic_ref<int32_t>(labels[p]).load(std::memory_order_relaxed);
+}
+void StoreLabel(int32_t* labels, size_t p, int32_t value) {
+  std::atomic_ref<int32_t>(labels[p]).store(value, std::memory_order_relaxed);
+}
 
-  void Push(uint32_t p) {
-    if (m_Count == m_Ring.size()) Grow();
-    m_Ring[(m_Head + m_Count) & m_Mask] = p;
-    ++m_Count;
+// Runs job(first, last, out) over bands of 0..count on several threads and
+// returns what the bands appended to their `out`, in band order.
+template <class Job>
+void CollectInBands(size_t count, size_t cost, std::vector<uint32_t>& result, Job job) {
+  result.clear();
+  std::vector<std::pair<size_t, std::vector<uint32_t>>> bands;
+  std::mutex bandsLock;
+  RunInRowBands(count, cost, [&](size_t first, size_t last) {
+    std::vector<uint32_t> out;
+    job(first, last, out);
+    const std::lock_guard<std::mutex> hold(bandsLock);
+    bands.emplace_back(first, std::move(out));
+  });
+  std::sort(bands.begin(), bands.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  if (bands.size() == 1) {
+    result.swap(bands[0].second);
+    return;
   }
-
-  uint32_t Pop() {
-    const uint32_t p = m_Ring[m_Head];
-    m_Head = (m_Head + 1) & m_Mask;
-    --m_Count;
-    return p;
-  }
-
- private:
-  void Grow() {
-    std::vector<uint32_t> bigger(m_Ring.size() * 2);
-    for (size_t i = 0; i < m_Count; ++i) bigger[i] = m_Ring[(m_Head + i) & m_Mask];
-    m_Ring.swap(bigger);
-    m_Mask = m_Ring.size() - 1;
-    m_Head = 0;
-  }
-
-  std::vector<uint32_t> m_Ring;
-  size_t m_Mask;
-  size_t m_Head = 0;
-  size_t m_Count = 0;
-};
-
-// Pops between two escape tests inside one level.
-constexpr size_t kPopsPerEscapeTest = size_t{1} << 20;
+  for (const auto& band : bands) result.insert(result.end(), band.second.begin(), band.second.end());
+}
 
 // a mod d for 32-bit a by two multiplications instead of a division (exact
 // for every 32-bit a and d; Lemire, Kaser and Kurz, "Faster remainder by
@@ -62,46 +58,47 @@ class Modulo {
   uint32_t m_D;
 };
 
-// The flooding's state of one pixel. Label and wavefront side by side: the
-// flooding reads both of a neighbour, at scattered places.
-struct FloodCell {
-  int32_t label;  // -2 not reached yet, -1 waiting at the current level, 1 and up regions
-  int32_t dist;   // wavefront number of a waiting pixel
-};
+// Label values during the flooding besides the regions' 1 and up.
+constexpr int32_t kNotReached = -2;   // a level outside the flooded ones
+constexpr int32_t kQueued = -3;       // at the current level, in the next wavefront
+constexpr int32_t kNoNeighbour = -4;  // taken from a wavefront without a labelled neighbour
+// A pixel of level h not reached yet.
+constexpr int32_t Waiting(int h) { return -16 - h; }
 
-// The level lists are known ahead: their pixels' cells are fetched this many
-// pixels early, the rows above and below too, as the neighbour tests read them.
+// The level lists and wavefronts are known ahead: their pixels' labels are
+// fetched this many pixels early, the rows above and below too, as the
+// neighbour tests read them.
 constexpr size_t kPrefetchAhead = 16;
 
-void Prefetch(const FloodCell* cells, uint32_t p, size_t width, size_t n) {
+void Prefetch(const int32_t* labels, uint32_t p, size_t width, size_t n) {
   if (p >= n) return;
-  __builtin_prefetch(&cells[p], 1);
-  if (p >= width) __builtin_prefetch(&cells[p - width]);
-  if (p + width < n) __builtin_prefetch(&cells[p + width]);
+  __builtin_prefetch(&labels[p], 1);
+  if (p >= width) __builtin_prefetch(&labels[p - width]);
+  if (p + width < n) __builtin_prefetch(&labels[p + width]);
 }
 
-// Gives `label` to the 4-connected pixels labelled -1 around seed, row span
-// by row span. The set is that of a breadth-first fill (only the order of
+// Gives `label` to the 4-connected pixels labelled `waiting` around seed, row
+// span by row span. The set is that of a breadth-first fill (only the order of
 // the visits differs), at a fraction of its cache misses on large plateaus.
-void FillSpans(uint32_t seed, int32_t label, FloodCell* cells, size_t width, size_t n,
-               const Modulo& column, std::vector<uint32_t>& stack) {
+void FillSpans(uint32_t seed, int32_t label, int32_t waiting, int32_t* labels, size_t width,
+               size_t n, const Modulo& column, std::vector<uint32_t>& stack) {
   stack.assign(1, seed);
   while (!stack.empty()) {
     const size_t p = stack.back();
     stack.pop_back();
-    if (cells[p].label != -1) continue;
+    if (labels[p] != waiting) continue;
     const size_t rowStart = p - column(uint32_t(p)), rowEnd = rowStart + width;
     size_t left = p, right = p + 1;  // the span [left, right)
-    while (left > rowStart && cells[left - 1].label == -1) --left;
-    while (right < rowEnd && cells[right].label == -1) ++right;
-    for (size_t q = left; q < right; ++q) cells[q].label = label;
+    while (left > rowStart && labels[left - 1] == waiting) --left;
+    while (right < rowEnd && labels[right] == waiting) ++right;
+    for (size_t q = left; q < right; ++q) labels[q] = label;
     // One seed per run of waiting pixels in the rows above and below.
     auto seedRow = [&](size_t from) {
       bool inRun = false;
       for (size_t q = from; q < from + (right - left); ++q) {
-        const bool waiting = cells[q].label == -1;
-        if (waiting && !inRun) stack.push_back(uint32_t(q));
-        inRun = waiting;
+        const bool wait = labels[q] == waiting;
+        if (wait && !inRun) stack.push_back(uint32_t(q));
+        inRun = wait;
       }
     };
     if (rowStart >= width) seedRow(left - width);
@@ -117,21 +114,46 @@ bool PxWatershed::FloodRegions(const uint32_t* sorted, const size_t* levelIndex,
   const size_t n = width * height;
   *regionCount = 0;
   if (n == 0) return true;
-  if (n >= kWaveMarker || n > size_t(INT32_MAX)) return false;
+  if (n > size_t(INT32_MAX)) return false;
+  // The level of every pixel, from the list; it must name each pixel once.
+  if (levelIndex[0] != 0 || levelIndex[256] != n) return false;
+  std::vector<BYTE> levels(n);
+  std::vector<bool> listed(n, false);
+  for (int h = 0; h < 256; ++h) {
+    if (levelIndex[h] > levelIndex[h + 1]) return false;
+    for (size_t i = levelIndex[h]; i < levelIndex[h + 1]; ++i) {
+      const uint32_t p = sorted[i];
+      if (p >= n || listed[p]) return false;
+      listed[p] = true;
+      levels[p] = BYTE(h);
+    }
+  }
+  return FloodLevels(levels.data(), sorted, levelIndex, firstLevel, lastLevel, width, height,
+                     labels, regionCount, control);
+}
+
+bool PxWatershed::FloodLevels(const BYTE* levels, const uint32_t* sorted,
+                              const size_t* levelIndex, int firstLevel, int lastLevel,
+                              size_t width, size_t height, int32_t* labels, int32_t* regionCount,
+                              const PxTaskControl& control) {
+  const size_t n = width * height;
+  *regionCount = 0;
+  if (n == 0) return true;
+  if (n > size_t(INT32_MAX)) return false;
   firstLevel = std::max(firstLevel, 0);
   lastLevel = std::min(lastLevel, 255);
+  if (firstLevel > lastLevel) return true;
+  const size_t listBegin = levelIndex[firstLevel], listEnd = levelIndex[lastLevel + 1];
+  if (listBegin > listEnd || listEnd > n) return false;
+  auto flooded = [&](BYTE level) { return level >= firstLevel && level <= lastLevel; };
 
-  // Labels during the flooding: -2 not reached yet, -1 waiting at the current
-  // level, 0 watershed (never made by this variant), 1 and up regions. They
-  // go to `labels` at the end.
-  std::unique_ptr<FloodCell[]> cellStore(new FloodCell[n]);
-  FloodCell* const cells = cellStore.get();
+  // The flooding works in the label map itself: regions 1 and up, the
+  // negative values above for the pixels not labelled yet.
   RunInRowBands(height, width, [&](size_t first, size_t last) {
-    std::fill(cells + first * width, cells + last * width, FloodCell{-2, 0});
+    for (size_t p = first * width; p < last * width; ++p)
+      labels[p] = flooded(levels[p]) ? Waiting(levels[p]) : kNotReached;
   });
-  PixelQueue queue;
-  std::vector<uint32_t> spans;
-  int32_t count = 0;
+  if (control.Cancelled()) return false;
 
   // Left, right, up (index - width), down (index + width), where inside.
   const Modulo column(static_cast<uint32_t>(width));
@@ -142,67 +164,117 @@ bool PxWatershed::FloodRegions(const uint32_t* sorted, const size_t* levelIndex,
     if (p >= width) visit(static_cast<uint32_t>(p - width));
     if (p + width < n) visit(static_cast<uint32_t>(p + width));
   };
+  auto cancelledAt = [&control](size_t i) {
+    return i % kPixelsPerEscapeTest == 0 && control.Cancelled();
+  };
 
-  size_t pops = 0;
+  // The pixels of each level's first wavefront: those with a neighbour of a
+  // lower flooded level, which is labelled when their level comes.
+  std::vector<BYTE> starts(listEnd - listBegin);
+  std::atomic<bool> outside{false};
+  RunInRowBands(starts.size(), 4, [&](size_t first, size_t last) {
+    for (size_t i = first; i < last; ++i) {
+      if (cancelledAt(i)) return;
+      const uint32_t p = sorted[listBegin + i];
+      if (p >= n) {
+        outside = true;
+        return;
+      }
+      const BYTE h = levels[p];
+      bool start = false;
+      forNeighbours(p, [&](uint32_t q) { start = start || (levels[q] < h && flooded(levels[q])); });
+      starts[i] = start;
+    }
+  });
+  if (outside || control.Cancelled()) return false;
+
+  // The steps of a level run on several threads where their result does not
+  // depend on the order of the pixels: each wavefront (its labels are written
+  // once the whole wavefront has taken them, so that a labelled pixel always
+  // belongs to an earlier wavefront, and the pixels of the next are found in
+  // any order) and the search for pixels left waiting. The fills that number
+  // the new regions run in list order.
+  std::vector<uint32_t> front, next, waiting, spans;
+  std::vector<int32_t> frontLabels;
+  int32_t count = 0;
   for (int h = firstLevel; h <= lastLevel; ++h) {
     if (control.Cancelled()) return false;
     control.Report(size_t(h - firstLevel), size_t(lastLevel - firstLevel + 1));
     const size_t begin = levelIndex[h], end = levelIndex[h + 1];
-    if (begin > end || end > n) return false;
+    if (begin > end || end > listEnd) return false;
+    const uint32_t* level = sorted + begin;
+    const size_t size = end - begin;
+    const int32_t waitingHere = Waiting(h);
 
-    // Mark the level; pixels touching a labelled one start the first wavefront.
-    for (size_t i = begin; i < end; ++i) {
-      const uint32_t p = sorted[i];
-      if (p >= n) return false;
-      if (i + kPrefetchAhead < end) Prefetch(cells, sorted[i + kPrefetchAhead], width, n);
-      cells[p].label = -1;
-      bool touches = false;
-      forNeighbours(p, [&](uint32_t q) { touches = touches || cells[q].label >= 0; });
-      if (touches) {
-        cells[p].dist = 1;
-        queue.Push(p);
-      }
-    }
+    front.clear();
+    const BYTE* levelStarts = starts.data() + (begin - listBegin);
+    for (size_t i = 0; i < size; ++i)
+      if (levelStarts[i]) front.push_back(level[i]);
+    RunInRowBands(front.size(), 1, [&](size_t first, size_t last) {
+      for (size_t k = first; k < last; ++k) labels[front[k]] = kQueued;
+    });
 
-    // Grow the labelled basins into the level, one wavefront after another.
-    queue.Push(kWaveMarker);
-    int32_t current = 1;
-    for (;;) {
-      uint32_t p = queue.Pop();
-      if (p == kWaveMarker) {
-        if (queue.Empty()) break;
-        queue.Push(kWaveMarker);
-        ++current;
-        p = queue.Pop();
-      }
-      if (++pops % kPopsPerEscapeTest == 0 && control.Cancelled()) return false;
-      forNeighbours(p, [&](uint32_t q) {
-        const int32_t lq = cells[q].label;
-        if ((cells[q].dist < current && lq > 0) || lq == 0) {
-          int32_t& lp = cells[p].label;
-          if (lq > 0 && (lp == -1 || lp == 0))
-            lp = lq;
-          else if (lq == 0 && lp == -1)
-            lp = 0;
-        } else if (lq == -1 && cells[q].dist == 0) {
-          cells[q].dist = current + 1;
-          queue.Push(q);
+    // Grow the labelled basins into the level, one wavefront after another:
+    // a pixel takes the label of its first neighbour labelled in an earlier
+    // wavefront, and brings its waiting neighbours into the next one.
+    size_t reached = 0;
+    while (!front.empty()) {
+      if (control.Cancelled()) return false;
+      reached += front.size();
+      frontLabels.resize(front.size());
+      CollectInBands(front.size(), 4, next, [&](size_t first, size_t last, auto& out) {
+        for (size_t k = first; k < last; ++k) {
+          if (cancelledAt(k)) return;
+          if (k + kPrefetchAhead < last) Prefetch(labels, front[k + kPrefetchAhead], width, n);
+          int32_t lp = kNoNeighbour;
+          forNeighbours(front[k], [&](uint32_t q) {
+            int32_t lq = LoadLabel(labels, q);
+            if (lq > 0) {
+              if (lp == kNoNeighbour) lp = lq;
+            } else if (lq == waitingHere &&
+                       std::atomic_ref<int32_t>(labels[q]).compare_exchange_strong(
+                           lq, kQueued, std::memory_order_relaxed)) {
+              out.push_back(q);
+            }
+          });
+          frontLabels[k] = lp;
         }
       });
+      if (control.Cancelled()) return false;
+      RunInRowBands(front.size(), 1, [&](size_t first, size_t last) {
+        for (size_t k = first; k < last; ++k) StoreLabel(labels, front[k], frontLabels[k]);
+      });
+      // Only levels that disagree with the list leave wavefront pixels
+      // without a labelled neighbour; like the pixels never reached, they
+      // start regions.
+      for (size_t k = 0; k < front.size(); ++k)
+        if (frontLabels[k] == kNoNeighbour) labels[front[k]] = waitingHere;
+      front.swap(next);
     }
 
-    // What is still waiting starts new regions (4-connected fills).
-    for (size_t i = begin; i < end; ++i) {
-      const uint32_t p = sorted[i];
-      if (i + kPrefetchAhead < end && sorted[i + kPrefetchAhead] < n)
-        __builtin_prefetch(&cells[sorted[i + kPrefetchAhead]], 1);
-      cells[p].dist = 0;
-      if (cells[p].label == -1) FillSpans(p, ++count, cells, width, n, column, spans);
+    // What is still waiting starts new regions (4-connected fills), in list
+    // order.
+    const uint32_t* seeds = level;
+    size_t seedCount = size;
+    if (reached == size) {
+      seedCount = 0;
+    } else if (reached > 0) {
+      CollectInBands(size, 1, waiting, [&](size_t first, size_t last, auto& out) {
+        for (size_t i = first; i < last; ++i) {
+          if (i + kPrefetchAhead < last) __builtin_prefetch(&labels[level[i + kPrefetchAhead]]);
+          if (labels[level[i]] == waitingHere) out.push_back(level[i]);
+        }
+      });
+      seeds = waiting.data();
+      seedCount = waiting.size();
+    }
+    for (size_t i = 0; i < seedCount; ++i) {
+      if (cancelledAt(i + 1)) return false;
+      const uint32_t p = seeds[i];
+      if (i + kPrefetchAhead < seedCount) __builtin_prefetch(&labels[seeds[i + kPrefetchAhead]], 1);
+      if (labels[p] == waitingHere) FillSpans(p, ++count, waitingHere, labels, width, n, column, spans);
     }
   }
-  RunInRowBands(height, width, [&](size_t first, size_t last) {
-    for (size_t p = first * width; p < last * width; ++p) labels[p] = cells[p].label;
-  });
   control.Report(1, 1);
   *regionCount = count;
   return true;

@@ -204,7 +204,9 @@ TEST(Watershed, MatchesThePlainFlooding) {
     int levels;
     int smooth;  // cell size of the plateaus
   } cases[] = {{1, 1, 4, 1}, {1, 40, 3, 1}, {40, 1, 3, 1}, {31, 17, 256, 1},
-               {64, 48, 4, 1}, {97, 61, 3, 8}, {120, 90, 6, 5}, {200, 7, 2, 3}};
+               {64, 48, 4, 1}, {97, 61, 3, 8}, {120, 90, 6, 5}, {200, 7, 2, 3},
+               // Wavefronts and level lists long enough to be shared by threads.
+               {640, 400, 3, 40}};
   uint32_t s = 11;
   for (const Case& c : cases) {
     std::vector<BYTE> levels(c.w * c.h);
@@ -220,6 +222,46 @@ TEST(Watershed, MatchesThePlainFlooding) {
     ASSERT_TRUE(f.ok);
     EXPECT_EQ(f.labels, ReferenceFlood(levels, long(c.w), long(c.h))) << c.w << "x" << c.h;
   }
+}
+
+TEST(Watershed, RefusesAListThatDoesNotNameEveryPixelOnce) {
+  const size_t w = 3, h = 2;
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> sorted;
+    std::vector<size_t> firstOfLevel;  // levels 0, 1, 2; the rest end the list
+  } cases[] = {
+      {"a pixel twice", {0, 1, 2, 3, 4, 4}, {0, 3, 6}},
+      {"a pixel outside", {0, 1, 2, 3, 4, 6}, {0, 3, 6}},
+      {"levels out of order", {0, 1, 2, 3, 4, 5}, {0, 4, 3, 6}},
+      {"a short list", {0, 1, 2, 3, 4, 5}, {0, 3, 5}},
+  };
+  for (const Case& c : cases) {
+    std::array<size_t, 257> index{};
+    for (size_t k = 0; k < 257; ++k)
+      index[k] = k < c.firstOfLevel.size() ? c.firstOfLevel[k] : c.firstOfLevel.back();
+    std::vector<int32_t> labels(w * h, 7);
+    int32_t count = -1;
+    EXPECT_FALSE(PxWatershed::FloodRegions(c.sorted.data(), index.data(), 0, 255, w, h,
+                                           labels.data(), &count))
+        << c.name;
+    EXPECT_EQ(count, 0) << c.name;
+  }
+}
+
+TEST(Watershed, FloodsOnlyTheLevelsAsked) {
+  // Levels below the first flooded one stay -2, and what lies above them
+  // starts regions of its own.
+  const std::vector<BYTE> levels = Relief({"..11", "..22"});
+  std::vector<uint32_t> sorted(levels.size());
+  std::array<size_t, 257> index{};
+  PxLuvSegmenter::SortByLevel(levels.data(), levels.size(), sorted.data(), index.data());
+  std::vector<int32_t> labels(levels.size(), 7);
+  int32_t count = 0;
+  ASSERT_TRUE(PxWatershed::FloodLevels(levels.data(), sorted.data(), index.data(), 10, 255, 4, 2,
+                                       labels.data(), &count));
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(labels, (std::vector<int32_t>{-2, -2, 1, 1, -2, -2, 1, 1}));
 }
 
 TEST(Watershed, StopsWhenCancelled) {
