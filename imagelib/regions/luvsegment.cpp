@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "imagelib/core/pximage.h"
@@ -38,9 +39,6 @@ const std::array<BYTE, kMaxSquare + 1>& LevelTable() {
 // Pixels between two escape tests of the flat loops.
 constexpr size_t kPixelsPerEscapeTest = size_t{1} << 20;
 
-// Pixels converted to L*u*v* at a time for the region means.
-constexpr size_t kPixelsPerLuvBlock = size_t{1} << 20;
-
 // out[y * width + x] = value(gx * gx + gy * gy) inside, borders copied.
 template <class T, class Value>
 bool Gradient(const BYTE* pixels, size_t width, size_t height, T* out, Value value,
@@ -70,8 +68,13 @@ bool Gradient(const BYTE* pixels, size_t width, size_t height, T* out, Value val
   return !control.Cancelled();
 }
 
+uint32_t ColourKey(BYTE blue, BYTE green, BYTE red) {
+  return uint32_t(blue) | uint32_t(green) << 8 | uint32_t(red) << 16;
+}
+
 // Pixel counts and sums of L, u and v (in double, in pixel order) of every
 // region, pixels added a stretch at a time; Finish turns them into means.
+// Only the regions `owner` gives to `self` are counted when it is set.
 class LuvSums {
  public:
   LuvSums(RegionStat* stats, int32_t regionCount)
@@ -84,11 +87,28 @@ class LuvSums {
            const PxTaskControl& control) {
     for (size_t k = 0; k < count; ++k) {
       if ((first + k) % kPixelsPerEscapeTest == 0 && control.Cancelled()) return false;
-      const size_t r = size_t(labels[k]);
-      ++m_Stats[r].count;
-      m_Sums[3 * r] += luv[3 * k];
-      m_Sums[3 * r + 1] += luv[3 * k + 1];
-      m_Sums[3 * r + 2] += luv[3 * k + 2];
+      AddPixel(size_t(labels[k]), luv + 3 * k);
+    }
+    return true;
+  }
+
+  // The pixels of the regions that `owner` gives to `self`, colours from the
+  // packed colour buffer.
+  bool AddOwn(const int32_t* labels, const BYTE* colour, size_t count, const BYTE* owner,
+              BYTE self, const PxTaskControl& control) {
+    uint32_t lastKey = 0xFFFFFFFFu;
+    float luv[3] = {};
+    for (size_t p = 0; p < count; ++p) {
+      if (p % kPixelsPerEscapeTest == 0 && control.Cancelled()) return false;
+      const size_t r = size_t(labels[p]);
+      if (owner[r] != self) continue;
+      const BYTE* c = colour + 3 * p;
+      const uint32_t key = ColourKey(c[0], c[1], c[2]);
+      if (key != lastKey) {
+        PxLuv::BgrToLuv(c[0], c[1], c[2], luv);
+        lastKey = key;
+      }
+      AddPixel(r, luv);
     }
     return true;
   }
@@ -104,16 +124,41 @@ class LuvSums {
   }
 
  private:
+  void AddPixel(size_t r, const float* luv) {
+    ++m_Stats[r].count;
+    m_Sums[3 * r] += luv[0];
+    m_Sums[3 * r + 1] += luv[1];
+    m_Sums[3 * r + 2] += luv[2];
+  }
+
   RegionStat* m_Stats;
   size_t m_Regions;
   std::vector<double> m_Sums;
 };
 
+// The region means of a labelled picture: every thread passes over all the
+// labels and counts the regions of its own blocks of labels, so that each
+// region's pixels are still added in pixel order.
+bool SumRegionColours(const int32_t* labels, const BYTE* colour, size_t n, RegionStat* stats,
+                      int32_t regionCount, const PxTaskControl& control) {
+  constexpr size_t kLabelsPerBlock = 64;
+  const size_t regions = size_t(regionCount) + 1;
+  const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 64);
+  std::vector<BYTE> owner(regions);
+  for (size_t r = 0; r < regions; ++r) owner[r] = BYTE(r / kLabelsPerBlock % threads);
+  LuvSums sums(stats, regionCount);
+  std::atomic<bool> stopped{false};
+  RunInRowBands(threads, n, [&](size_t first, size_t last) {
+    for (size_t t = first; t < last; ++t)
+      if (!sums.AddOwn(labels, colour, n, owner.data(), BYTE(t), control)) stopped = true;
+  });
+  if (stopped) return false;
+  sums.Finish();
+  return true;
+}
+
 void Fail(PxImage& picture, const char* text) { picture.SetLastError(text); }
 
-uint32_t ColourKey(BYTE blue, BYTE green, BYTE red) {
-  return uint32_t(blue) | uint32_t(green) << 8 | uint32_t(red) << 16;
-}
 
 
 
@@ -331,24 +376,12 @@ bool PxLuvSegmenter::Run(PxImage& picture, int minSize) {
   sorted.reset();
   levels.reset();
 
-  // Region means in L*u*v*: a block of rows at a time converted on every
-  // core, then summed in pixel order. The sums are those of one pass over
-  // the whole picture, without three floats kept for every pixel.
+  // Region means in L*u*v*.
   std::vector<RegionStat> stats(size_t(regionCount) + 1);
-  {
-    const size_t blockRows = std::clamp<size_t>(kPixelsPerLuvBlock / W, 1, H);
-    auto luv = std::make_unique_for_overwrite<float[]>(3 * blockRows * W);
-    LuvSums sums(stats.data(), regionCount);
-    control.Report(50, 100);
-    for (size_t top = 0; top < H; top += blockRows) {
-      const size_t rows = std::min(blockRows, H - top);
-      PxLuv::RgbToLuv(colour.get() + 3 * top * W, W, rows, luv.get(), control);
-      if (cancelled()) return false;
-      if (!sums.Add(labels.get() + top * W, luv.get(), rows * W, top * W, control)) break;
-    }
-    if (cancelled()) return false;
-    sums.Finish();
-  }
+  control.Report(50, 100);
+  if (!SumRegionColours(labels.get(), colour.get(), n, stats.data(), regionCount, control) ||
+      cancelled())
+    return false;
   control.Report(55, 100);
 
   // Merging, then every label's palette entry: the one nearest the mean of

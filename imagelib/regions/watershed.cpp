@@ -1,6 +1,8 @@
 #include "imagelib/regions/watershed.h"
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -106,6 +108,118 @@ void FillSpans(uint32_t seed, int32_t label, int32_t waiting, int32_t* labels, s
   }
 }
 
+// Numbers the 4-connected components of the pixels labelled `waiting` from
+// count + 1 on, in the order of their first pixel in scan order, as fills
+// started from those pixels in scan order would. Rows are cut into runs in
+// bands on several threads, runs joined within a band and then across the
+// bands' borders; a component is named by its first run.
+bool LabelComponents(int32_t* labels, size_t width, size_t height, int32_t waiting,
+                     int32_t& count, const PxTaskControl& control) {
+  struct Run {
+    uint32_t y, x0, x1;
+  };
+  struct Band {
+    size_t first = 0, last = 0;
+    std::vector<Run> runs;
+    std::vector<uint32_t> parent;
+  };
+  // Union by the smaller id, so that a root is its component's first run.
+  auto find = [](uint32_t* parent, uint32_t r) {
+    while (parent[r] != r) {
+      parent[r] = parent[parent[r]];
+      r = parent[r];
+    }
+    return r;
+  };
+  auto unite = [&find](uint32_t* parent, uint32_t a, uint32_t b) {
+    a = find(parent, a);
+    b = find(parent, b);
+    if (a < b) parent[b] = a;
+    else if (b < a) parent[a] = b;
+  };
+  // Joins the runs [aBegin, aEnd) of one row with the overlapping runs
+  // [bBegin, bEnd) of the next.
+  auto joinRows = [&unite](const Run* runs, uint32_t* parent, size_t aBegin, size_t aEnd,
+                           size_t bBegin, size_t bEnd) {
+    for (size_t b = bBegin; b < bEnd; ++b) {
+      while (aBegin < aEnd && runs[aBegin].x1 <= runs[b].x0) ++aBegin;
+      for (size_t a = aBegin; a < aEnd && runs[a].x0 < runs[b].x1; ++a)
+        unite(parent, uint32_t(a), uint32_t(b));
+    }
+  };
+
+  std::vector<Band> bands;
+  std::mutex bandsLock;
+  RunInRowBands(height, width, [&](size_t first, size_t last) {
+    Band band;
+    band.first = first;
+    band.last = last;
+    size_t previous = 0;
+    for (size_t y = first; y < last; ++y) {
+      if (control.Cancelled()) return;
+      const int32_t* row = labels + y * width;
+      const size_t rowStart = band.runs.size();
+      for (size_t x = 0; x < width;) {
+        if (row[x] != waiting) {
+          ++x;
+          continue;
+        }
+        size_t x1 = x + 1;
+        while (x1 < width && row[x1] == waiting) ++x1;
+        band.parent.push_back(uint32_t(band.runs.size()));
+        band.runs.push_back({uint32_t(y), uint32_t(x), uint32_t(x1)});
+        x = x1;
+      }
+      if (y > first)
+        joinRows(band.runs.data(), band.parent.data(), previous, rowStart, rowStart,
+                 band.runs.size());
+      previous = rowStart;
+    }
+    const std::lock_guard<std::mutex> hold(bandsLock);
+    bands.push_back(std::move(band));
+  });
+  if (control.Cancelled()) return false;
+  std::sort(bands.begin(), bands.end(),
+            [](const Band& a, const Band& b) { return a.first < b.first; });
+
+  // All runs in scan order, then the joins across the bands' borders.
+  std::vector<size_t> offset(bands.size() + 1, 0);
+  for (size_t k = 0; k < bands.size(); ++k) offset[k + 1] = offset[k] + bands[k].runs.size();
+  const size_t total = offset.back();
+  std::vector<Run> runs(total);
+  std::vector<uint32_t> parent(total);
+  for (size_t k = 0; k < bands.size(); ++k) {
+    std::copy(bands[k].runs.begin(), bands[k].runs.end(), runs.begin() + ptrdiff_t(offset[k]));
+    for (size_t i = 0; i < bands[k].parent.size(); ++i)
+      parent[offset[k] + i] = uint32_t(offset[k] + bands[k].parent[i]);
+    std::vector<Run>().swap(bands[k].runs);
+    std::vector<uint32_t>().swap(bands[k].parent);
+  }
+  for (size_t k = 0; k + 1 < bands.size(); ++k) {
+    // The runs of band k's last row and of band k + 1's first row.
+    const uint32_t lastRow = uint32_t(bands[k].last - 1), firstRow = uint32_t(bands[k + 1].first);
+    size_t aBegin = offset[k + 1];
+    while (aBegin > offset[k] && runs[aBegin - 1].y == lastRow) --aBegin;
+    size_t bEnd = offset[k + 1];
+    while (bEnd < offset[k + 2] && runs[bEnd].y == firstRow) ++bEnd;
+    joinRows(runs.data(), parent.data(), aBegin, offset[k + 1], offset[k + 1], bEnd);
+  }
+
+  // Numbers in order of the components' first runs, then the labels.
+  std::vector<int32_t> number(total);
+  for (size_t r = 0; r < total; ++r) {
+    const uint32_t root = find(parent.data(), uint32_t(r));
+    number[r] = root == r ? ++count : number[root];
+  }
+  RunInRowBands(total, 8, [&](size_t first, size_t last) {
+    for (size_t r = first; r < last; ++r) {
+      int32_t* row = labels + size_t(runs[r].y) * width;
+      std::fill(row + runs[r].x0, row + runs[r].x1, number[r]);
+    }
+  });
+  return true;
+}
+
 }  // namespace
 
 bool PxWatershed::FloodRegions(const uint32_t* sorted, const size_t* levelIndex, int firstLevel,
@@ -147,13 +261,52 @@ bool PxWatershed::FloodLevels(const BYTE* levels, const uint32_t* sorted,
   if (listBegin > listEnd || listEnd > n) return false;
   auto flooded = [&](BYTE level) { return level >= firstLevel && level <= lastLevel; };
 
+  // The level lists must lie within the grid.
+  std::atomic<bool> outside{false};
+  RunInRowBands(listEnd - listBegin, 1, [&](size_t first, size_t last) {
+    for (size_t i = listBegin + first; i < listBegin + last; ++i)
+      if (sorted[i] >= n) outside = true;
+  });
+  if (outside) return false;
+
   // The flooding works in the label map itself: regions 1 and up, the
-  // negative values above for the pixels not labelled yet.
+  // negative values above for the pixels not labelled yet. A pixel with a
+  // neighbour of a lower flooded level is in its level's first wavefront,
+  // as that neighbour is labelled when the level comes; the bands list
+  // those pixels level by level (a wavefront's order does not matter).
+  struct BandStarts {
+    size_t first = 0;
+    std::array<std::vector<uint32_t>, 256> atLevel;
+  };
+  std::vector<BandStarts> bandStarts;
+  std::mutex bandsLock;
   RunInRowBands(height, width, [&](size_t first, size_t last) {
-    for (size_t p = first * width; p < last * width; ++p)
-      labels[p] = flooded(levels[p]) ? Waiting(levels[p]) : kNotReached;
+    BandStarts band;
+    band.first = first;
+    for (size_t y = first; y < last; ++y) {
+      if (control.Cancelled()) return;
+      for (size_t x = 0, p = y * width; x < width; ++x, ++p) {
+        const BYTE h = levels[p];
+        if (!flooded(h)) {
+          labels[p] = kNotReached;
+          continue;
+        }
+        auto lower = [&](size_t q) { return levels[q] < h && levels[q] >= firstLevel; };
+        if ((x > 0 && lower(p - 1)) || (x + 1 < width && lower(p + 1)) ||
+            (y > 0 && lower(p - width)) || (y + 1 < height && lower(p + width))) {
+          labels[p] = kQueued;
+          band.atLevel[h].push_back(uint32_t(p));
+        } else {
+          labels[p] = Waiting(h);
+        }
+      }
+    }
+    const std::lock_guard<std::mutex> hold(bandsLock);
+    bandStarts.push_back(std::move(band));
   });
   if (control.Cancelled()) return false;
+  std::sort(bandStarts.begin(), bandStarts.end(),
+            [](const BandStarts& a, const BandStarts& b) { return a.first < b.first; });
 
   // Left, right, up (index - width), down (index + width), where inside.
   const Modulo column(static_cast<uint32_t>(width));
@@ -167,26 +320,6 @@ bool PxWatershed::FloodLevels(const BYTE* levels, const uint32_t* sorted,
   auto cancelledAt = [&control](size_t i) {
     return i % kPixelsPerEscapeTest == 0 && control.Cancelled();
   };
-
-  // The pixels of each level's first wavefront: those with a neighbour of a
-  // lower flooded level, which is labelled when their level comes.
-  std::vector<BYTE> starts(listEnd - listBegin);
-  std::atomic<bool> outside{false};
-  RunInRowBands(starts.size(), 4, [&](size_t first, size_t last) {
-    for (size_t i = first; i < last; ++i) {
-      if (cancelledAt(i)) return;
-      const uint32_t p = sorted[listBegin + i];
-      if (p >= n) {
-        outside = true;
-        return;
-      }
-      const BYTE h = levels[p];
-      bool start = false;
-      forNeighbours(p, [&](uint32_t q) { start = start || (levels[q] < h && flooded(levels[q])); });
-      starts[i] = start;
-    }
-  });
-  if (outside || control.Cancelled()) return false;
 
   // The steps of a level run on several threads where their result does not
   // depend on the order of the pixels: each wavefront (its labels are written
@@ -207,12 +340,10 @@ bool PxWatershed::FloodLevels(const BYTE* levels, const uint32_t* sorted,
     const int32_t waitingHere = Waiting(h);
 
     front.clear();
-    const BYTE* levelStarts = starts.data() + (begin - listBegin);
-    for (size_t i = 0; i < size; ++i)
-      if (levelStarts[i]) front.push_back(level[i]);
-    RunInRowBands(front.size(), 1, [&](size_t first, size_t last) {
-      for (size_t k = first; k < last; ++k) labels[front[k]] = kQueued;
-    });
+    for (BandStarts& band : bandStarts) {
+      front.insert(front.end(), band.atLevel[h].begin(), band.atLevel[h].end());
+      std::vector<uint32_t>().swap(band.atLevel[h]);
+    }
 
     // Grow the labelled basins into the level, one wavefront after another:
     // a pixel takes the label of its first neighbour labelled in an earlier
@@ -253,10 +384,16 @@ bool PxWatershed::FloodLevels(const BYTE* levels, const uint32_t* sorted,
     }
 
     // What is still waiting starts new regions (4-connected fills), in list
-    // order.
+    // order. At the first level, when its list is in scan order, that is
+    // every pixel of the level, and the regions are its 4-connected
+    // components numbered by their first pixel.
     const uint32_t* seeds = level;
     size_t seedCount = size;
-    if (reached == size) {
+    if (h == firstLevel && std::adjacent_find(level, level + size, std::greater_equal<>()) ==
+                               level + size) {
+      if (!LabelComponents(labels, width, height, waitingHere, count, control)) return false;
+      seedCount = 0;
+    } else if (reached == size) {
       seedCount = 0;
     } else if (reached > 0) {
       CollectInBands(size, 1, waiting, [&](size_t first, size_t last, auto& out) {
