@@ -59,6 +59,12 @@ void PxRegionIdList::Append(int32_t id) {
   }
 }
 
+void PxRegionIdList::AppendAll(const std::vector<int32_t>& ids) {
+  m_Ids.insert(m_Ids.end(), ids.begin(), ids.end());
+  m_Table.reset();
+  m_Mask = 0;
+}
+
 bool PxRegionIdList::Insert(int32_t id) {
   if (Contains(id)) return false;
   Append(id);
@@ -248,7 +254,7 @@ int32_t PxRegionMerger::FindNearestRegion(int32_t region) {
   return nearest;
 }
 
-void PxRegionMerger::MergeRegions(int32_t a, int32_t b) {
+void PxRegionMerger::UpdateMean(int32_t a, int32_t b) {
   RegionStat& sa = m_Stats[a];
   RegionStat& sb = m_Stats[b];
   sb.merged = 1;
@@ -257,8 +263,26 @@ void PxRegionMerger::MergeRegions(int32_t a, int32_t b) {
   sa.u = static_cast<float>(sa.u * x + sb.u * (1 - x));
   sa.v = static_cast<float>(sa.v * x + sb.v * (1 - x));
   sa.count += sb.count;
+}
+
+void PxRegionMerger::MergeRegions(int32_t a, int32_t b) {
+  UpdateMean(a, b);
   MergeAdjacency(a, b);
   m_Parent[b] = a;
+}
+
+void PxRegionMerger::Absorb(int32_t c, int32_t n, std::vector<int32_t>& scratch) {
+  UpdateMean(c, n);
+  scratch.clear();
+  for (int32_t id : m_Lists[c].Ids()) {
+    const int32_t r = FindRootRegion(id);
+    if (r != c && r != n) scratch.push_back(r);
+  }
+  PxRegionIdList result = std::move(m_Lists[n]);
+  m_Lists[n].Clear();
+  result.AppendAll(scratch);
+  m_Lists[c] = std::move(result);
+  m_Parent[n] = c;
 }
 
 void PxRegionMerger::MergeAdjacency(int32_t a, int32_t b) {
@@ -290,6 +314,7 @@ void PxRegionMerger::MergeSimilarNeighbours(int32_t c) {
 }
 
 bool PxRegionMerger::MergeBelow(int64_t pixelLimit, const PxTaskControl& control) {
+  std::vector<int32_t> scratch;
   for (int32_t c = 1; c <= m_Count; ++c) {
     if (c % kRegionsPerEscapeTest == 0) {
       if (control.Cancelled()) return false;
@@ -298,7 +323,7 @@ bool PxRegionMerger::MergeBelow(int64_t pixelLimit, const PxTaskControl& control
     while (m_Stats[c].count < pixelLimit && !m_Stats[c].merged) {
       const int32_t n = FindNearestRegion(c);
       if (n == -1) break;
-      MergeRegions(c, n);
+      Absorb(c, n, scratch);
     }
   }
   return true;

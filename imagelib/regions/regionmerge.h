@@ -42,6 +42,9 @@ class PxRegionIdList {
   const std::vector<int32_t>& Ids() const { return m_Ids; }
   // Room for `count` ids without growing.
   void Reserve(size_t count) { m_Ids.reserve(count); }
+  // Appends ids without the membership test, so that the list may name an
+  // id twice from here on.
+  void AppendAll(const std::vector<int32_t>& ids);
   void Clear();
 
  private:
@@ -101,6 +104,13 @@ class PxRegionMerger {
                                 const MyMath& math, const PxTaskControl& control = {});
 
  private:
+  // MergeRegions for the merging loop: c's list becomes n's list followed by
+  // the surviving regions of c's ids other than c and n, repeats kept. A
+  // nearest-region search reads each surviving region at its first place
+  // in the list, which this keeps as MergeAdjacency does.
+  void Absorb(int32_t c, int32_t n, std::vector<int32_t>& scratch);
+  void UpdateMean(int32_t a, int32_t b);
+
   RegionStat* m_Stats;
   int32_t m_Count;
   int32_t* m_Parent;
