@@ -5,6 +5,8 @@
 #include <atomic>
 #include <mutex>
 #include <new>
+#include <thread>
+#include <vector>
 
 #include "imagelib/regions/mymath.h"
 #include "imagelib/regions/rowbands.h"
@@ -100,111 +102,80 @@ bool PxRegionMerger::BuildAdjacency(const int32_t* labels, size_t width, size_t 
                                     const MyMath& math, const PxTaskControl& control) {
   const int W = static_cast<int>(width), H = static_cast<int>(height);
   // Bands of rows collect their (region, neighbour) pairs in scan order on
-  // every core, dropping repeats of recent pairs; the lists then take the
-  // bands' pairs in band order, which inserts every id first where the scan
-  // of the whole map first meets it. A first pass counts each band's pairs,
-  // so that their room is allocated here: memory a worker thread allocates
-  // and frees stays with that thread's allocator, out of reach of the steps
-  // that follow.
+  // every core, dropping repeats of recent pairs, and sort them by the
+  // thread that fills the region's list: threads own blocks of regions in
+  // turn. Each thread then takes its pairs band by band, which inserts every
+  // id first where the scan of the whole map first meets it.
+  constexpr size_t kRegionsPerBlock = 64;
+  const size_t owners = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 64);
+  auto ownerOf = [owners](int32_t region) { return size_t(region) / kRegionsPerBlock % owners; };
   struct BandPairs {
     size_t first = 0;
-    size_t last = 0;
-    size_t count = 0;
-    std::vector<uint64_t> pairs;
+    std::vector<std::vector<uint64_t>> pairs;  // by owner
     bool failed = false;
   };
-  // Passes the band's pairs to emit; false when cancelled or on a label
-  // outside the regions.
-  auto scanBand = [&](size_t first, size_t last, auto&& emit, auto&& rowDone) {
-    std::array<uint64_t, kBandRecentPairs> recent{};
-    for (int y = int(first); y < int(last); ++y) {
-      if (control.Cancelled()) return false;
-      rowDone();
-      for (int x = 0; x < W; ++x) {
-        const int index = y * W + x;
-        const int32_t label = labels[index];
-        if (label < 1 || label > m_Count) return false;
-        int left, right, up, down;
-        math.GetNeighbours4(x, y, index, W, H, &left, &right, &up, &down);
-        for (int q : {left, right, up, down}) {
-          if (q < 0) continue;
-          const int32_t other = labels[q];
-          if (other == label || other < 1 || other > m_Count) continue;
-          const uint64_t pair = uint64_t(uint32_t(label)) << 32 | uint32_t(other);
-          uint64_t& slot = recent[PairSlot(label, other, kBandRecentPairs)];
-          if (slot == pair) continue;
-          slot = pair;
-          emit(pair);
-        }
-      }
-    }
-    return true;
-  };
+  // Threads cannot throw to the caller: a failed allocation is said again
+  // on the calling thread, where the caller's handler is.
+  std::atomic<bool> outOfMemory{false};
   std::vector<BandPairs> bands;
   std::mutex bandsLock;
   std::atomic<size_t> rowsDone{0};
   RunInRowBands(height, width, [&](size_t first, size_t last) {
-    size_t count = 0;
-    const bool ok = scanBand(
-        first, last, [&count](uint64_t) { ++count; },
-        [&] { control.Report(rowsDone.fetch_add(1, std::memory_order_relaxed), height); });
+    BandPairs band;
+    band.first = first;
+    try {
+      band.pairs.resize(owners);
+      std::array<uint64_t, kBandRecentPairs> recent{};
+      for (int y = int(first); y < int(last) && !band.failed; ++y) {
+        if (control.Cancelled()) {
+          band.failed = true;
+          break;
+        }
+        control.Report(rowsDone.fetch_add(1, std::memory_order_relaxed), height);
+        for (int x = 0; x < W; ++x) {
+          const int index = y * W + x;
+          const int32_t label = labels[index];
+          if (label < 1 || label > m_Count) {
+            band.failed = true;
+            break;
+          }
+          int left, right, up, down;
+          math.GetNeighbours4(x, y, index, W, H, &left, &right, &up, &down);
+          for (int q : {left, right, up, down}) {
+            if (q < 0) continue;
+            const int32_t other = labels[q];
+            if (other == label || other < 1 || other > m_Count) continue;
+            const uint64_t pair = uint64_t(uint32_t(label)) << 32 | uint32_t(other);
+            uint64_t& slot = recent[PairSlot(label, other, kBandRecentPairs)];
+            if (slot == pair) continue;
+            slot = pair;
+            band.pairs[ownerOf(label)].push_back(pair);
+          }
+        }
+      }
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
+      band.failed = true;
+    }
     const std::lock_guard<std::mutex> hold(bandsLock);
-    bands.emplace_back();
-    bands.back().first = first;
-    bands.back().last = last;
-    bands.back().count = count;
-    bands.back().failed = !ok;
+    bands.push_back(std::move(band));
   });
+  if (outOfMemory) throw std::bad_alloc();
+  for (const BandPairs& band : bands)
+    if (band.failed) return false;
   std::sort(bands.begin(), bands.end(),
             [](const BandPairs& a, const BandPairs& b) { return a.first < b.first; });
-  for (BandPairs& band : bands) {
-    if (band.failed) return false;
-    band.pairs.reserve(band.count);
-  }
-  if (bands.empty()) return true;
-  // Within the room counted: nothing allocates on the workers.
-  RunInRowBands(bands.size(), width * height / bands.size() + 1, [&](size_t first, size_t last) {
-    for (size_t k = first; k < last; ++k) {
-      BandPairs& band = bands[k];
-      band.failed = !scanBand(
-          band.first, band.last, [&band](uint64_t pair) { band.pairs.push_back(pair); }, [] {});
-    }
-  });
-  size_t pairs = 0;
-  for (const BandPairs& band : bands) {
-    if (band.failed) return false;
-    pairs += band.pairs.size();
-  }
-  // Threads cannot throw to the caller: a failed allocation is said again
-  // on the calling thread, where the caller's handler is.
-  std::atomic<bool> outOfMemory{false};
-  // Each list is filled by one thread: threads take ranges of regions and
-  // read every band's pairs in order, keeping their own. The lists get their
-  // room (at most their pairs) on this thread first.
-  const size_t regions = size_t(std::max(m_Count, 0));
-  const size_t pairsPerRegion = pairs / (regions + 1) + 1;
-  auto forOwnPairs = [&](size_t first, size_t last, auto&& use) {
-    for (const BandPairs& band : bands) {
-      // Every thread reads every band: a cancel is seen between bands.
-      if (control.Cancelled()) return;
-      for (const uint64_t pair : band.pairs) {
-        const size_t region = size_t(pair >> 32);
-        if (region - 1 < first || region - 1 >= last) continue;
-        use(region, int32_t(uint32_t(pair)));
-      }
-    }
-  };
-  std::vector<uint32_t> room(regions + 1, 0);
-  RunInRowBands(regions, pairsPerRegion, [&](size_t first, size_t last) {
-    forOwnPairs(first, last, [&](size_t region, int32_t) { ++room[region]; });
-  });
-  if (control.Cancelled()) return false;
-  for (size_t region = 1; region <= regions; ++region) m_Lists[region].Reserve(room[region]);
-  std::vector<uint32_t>().swap(room);
-  RunInRowBands(regions, pairsPerRegion, [&](size_t first, size_t last) {
+
+  RunInRowBands(owners, width * height / owners + 1, [&](size_t first, size_t last) {
     try {
-      forOwnPairs(first, last,
-                  [&](size_t region, int32_t id) { m_Lists[region].Insert(id); });
+      for (size_t owner = first; owner < last; ++owner)
+        for (BandPairs& band : bands) {
+          // A cancel is seen between bands.
+          if (control.Cancelled()) return;
+          for (const uint64_t pair : band.pairs[owner])
+            m_Lists[size_t(pair >> 32)].Insert(int32_t(uint32_t(pair)));
+          std::vector<uint64_t>().swap(band.pairs[owner]);
+        }
     } catch (const std::bad_alloc&) {
       outOfMemory = true;
     }
