@@ -8,7 +8,8 @@
 // (region splitting, outline paths and the sheet raster through the
 // program's own rasteriser). It reports each step's wall time, the total,
 // CPU time / wall time of the process over the road, and the peak resident
-// size above the size before the road, per pixel.
+// size above the size before the road, per pixel (each step's and the
+// whole road's), and what stays resident after the separation.
 //
 // BM_RoadSteps runs the same road one member at a time, so that the cut, the
 // segmentation, the region splitting, the outline paths and the sheet raster
@@ -107,7 +108,8 @@ void Report(benchmark::State& state, const std::vector<Step>& steps, size_t pixe
   }
   state.counters["total_s"] = wall;
   state.counters["total_cpu/wall"] = wall > 0 ? cpu / wall : 0;
-  const double peak = double(benchutil::PeakRssBytes());
+  double peak = double(benchutil::PeakRssBytes());
+  for (const Step& s : steps) peak = std::max(peak, double(s.peak));
   state.counters["peak_MB"] = peak / (1024.0 * 1024.0);
   state.counters["peak_B_per_px"] = (peak - double(rssBefore)) / double(pixels);
   state.SetLabel(kPhotos[state.range(0)]);
@@ -132,6 +134,8 @@ void BM_Road(benchmark::State& state) {
       return;
     }
     steps[0].wall = clock.Wall(), steps[0].cpu = clock.CpuTime();
+    steps[0].peak = benchutil::PeakRssBytes();
+    benchutil::ResetPeakRss();
     clock.Restart();
     // The separation command cuts a fresh copy of the source.
     doc->GetEffectImage().Copy(*doc->m_pSourceImage);
@@ -140,6 +144,13 @@ void BM_Road(benchmark::State& state) {
       return;
     }
     steps[1].wall = clock.Wall(), steps[1].cpu = clock.CpuTime();
+    steps[1].peak = benchutil::PeakRssBytes();
+    // What the separation leaves resident: the pictures it keeps and what
+    // the allocator did not give back.
+    state.counters["resident_after_separate_B_per_px"] =
+        (double(benchutil::CurrentRssBytes()) - double(rssBefore)) /
+        (double(doc->m_pSourceImage->GetWidth()) * doc->m_pSourceImage->GetHeight());
+    benchutil::ResetPeakRss();
     clock.Restart();
     doc->GenerateDrawing();
     if (!doc->GetSheetImage().IsValid()) {
@@ -147,6 +158,7 @@ void BM_Road(benchmark::State& state) {
       return;
     }
     steps[2].wall = clock.Wall(), steps[2].cpu = clock.CpuTime();
+    steps[2].peak = benchutil::PeakRssBytes();
     pixels = size_t(doc->m_pSourceImage->GetWidth()) * doc->m_pSourceImage->GetHeight();
     PxArea** list = nullptr;
     regions = doc->m_pSourceImage->GetAreaList(list);

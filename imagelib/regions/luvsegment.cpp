@@ -474,6 +474,7 @@ bool PxLuvSegmenter::Run(PxImage& picture, int minSize) {
   }
   picture.SetPaletteUsedClrCount(unsigned(inUse));
   if (escape) picture.SetEscape(escape);
+  ReleaseFreeMemory();
   control.Report(1, 1);
   return true;
 }

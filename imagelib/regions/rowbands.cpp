@@ -8,6 +8,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 // Below this many units of work a thread costs more than it saves.
 constexpr size_t kMinWorkPerThread = size_t{1} << 16;
@@ -146,4 +150,10 @@ void RunInRowBands(size_t rows, size_t rowCost,
   const size_t per = rows / threads, extra = rows % threads;
   for (size_t t = 0; t < threads; ++t) bounds[t + 1] = bounds[t] + per + (t < extra ? 1 : 0);
   if (!BandPool::Instance().Run(bounds, band)) RunOnNewThreads(bounds, band);
+}
+
+void ReleaseFreeMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }

@@ -11,3 +11,8 @@
 // (rows * rowCost below a threshold) and failures to start a thread run on
 // the calling thread.
 void RunInRowBands(size_t rows, size_t rowCost, const std::function<void(size_t, size_t)>& band);
+
+// Gives the memory the allocator keeps free after a large job back to the
+// system: buffers freed by the band threads stay with those threads'
+// allocation arenas, out of reach of the steps that follow.
+void ReleaseFreeMemory();
