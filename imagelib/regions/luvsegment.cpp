@@ -138,7 +138,7 @@ class LuvSums {
 
 // The region means of a labelled picture: every thread passes over all the
 // labels and counts the regions of its own blocks of labels, so that each
-// region's pixels are still added in pixel order.
+// region's pixels are still added in pixel order. False when cancelled.
 bool SumRegionColours(const int32_t* labels, const BYTE* colour, size_t n, RegionStat* stats,
                       int32_t regionCount, const PxTaskControl& control) {
   constexpr size_t kLabelsPerBlock = 64;
@@ -379,9 +379,8 @@ bool PxLuvSegmenter::Run(PxImage& picture, int minSize) {
   // Region means in L*u*v*.
   std::vector<RegionStat> stats(size_t(regionCount) + 1);
   control.Report(50, 100);
-  if (!SumRegionColours(labels.get(), colour.get(), n, stats.data(), regionCount, control) ||
-      cancelled())
-    return false;
+  SumRegionColours(labels.get(), colour.get(), n, stats.data(), regionCount, control);
+  if (cancelled()) return false;
   control.Report(55, 100);
 
   // Merging, then every label's palette entry: the one nearest the mean of
