@@ -39,6 +39,9 @@ const std::array<BYTE, kMaxSquare + 1>& LevelTable() {
 // Pixels between two escape tests of the flat loops.
 constexpr size_t kPixelsPerEscapeTest = size_t{1} << 20;
 
+// Fewest pixels the level sort gives a thread.
+constexpr size_t kPixelsPerChunk = size_t{1} << 18;
+
 // out[y * width + x] = value(gx * gx + gy * gy) inside, borders copied.
 template <class T, class Value>
 bool Gradient(const BYTE* pixels, size_t width, size_t height, T* out, Value value,
@@ -178,20 +181,51 @@ bool PxLuvSegmenter::GradientLevels(const BYTE* pixels, size_t width, size_t hei
 
 bool PxLuvSegmenter::SortByLevel(const BYTE* levels, size_t count, uint32_t* sorted,
                                  size_t* levelIndex, const PxTaskControl& control) {
-  std::array<size_t, 256> histogram{};
-  for (size_t p = 0; p < count; ++p) {
-    if (p % kPixelsPerEscapeTest == 0 && control.Cancelled()) return false;
-    ++histogram[levels[p]];
-  }
+  // A counting sort in chunks on several threads: each chunk counts its
+  // levels, then puts its pixels, in order, into its own stretch of every
+  // level's part of the list.
+  const size_t chunks = std::clamp<size_t>(
+      std::min<size_t>(std::thread::hardware_concurrency(), count / kPixelsPerChunk), 1, 64);
+  auto bound = [&](size_t k) { return count / chunks * k + std::min(k, count % chunks); };
+  std::vector<std::array<size_t, 256>> at(chunks);
+  std::atomic<bool> stopped{false};
+  RunInRowBands(chunks, count / chunks, [&](size_t first, size_t last) {
+    for (size_t k = first; k < last; ++k) {
+      std::array<size_t, 256>& histogram = at[k];
+      histogram.fill(0);
+      for (size_t p = bound(k); p < bound(k + 1); ++p) {
+        if (p % kPixelsPerEscapeTest == 0 && control.Cancelled()) {
+          stopped = true;
+          return;
+        }
+        ++histogram[levels[p]];
+      }
+    }
+  });
+  if (stopped) return false;
   levelIndex[0] = 0;
-  for (size_t k = 1; k <= 256; ++k) levelIndex[k] = levelIndex[k - 1] + histogram[k - 1];
-  std::array<size_t, 256> next{};
-  std::copy(levelIndex, levelIndex + 256, next.begin());
-  for (size_t p = 0; p < count; ++p) {
-    if (p % kPixelsPerEscapeTest == 0 && control.Cancelled()) return false;
-    sorted[next[levels[p]]++] = static_cast<uint32_t>(p);
+  for (size_t h = 0; h < 256; ++h) {
+    size_t next = levelIndex[h];
+    for (std::array<size_t, 256>& histogram : at) {
+      const size_t n = histogram[h];
+      histogram[h] = next;  // the chunk's first place at this level
+      next += n;
+    }
+    levelIndex[h + 1] = next;
   }
-  return true;
+  RunInRowBands(chunks, count / chunks, [&](size_t first, size_t last) {
+    for (size_t k = first; k < last; ++k) {
+      std::array<size_t, 256>& next = at[k];
+      for (size_t p = bound(k); p < bound(k + 1); ++p) {
+        if (p % kPixelsPerEscapeTest == 0 && control.Cancelled()) {
+          stopped = true;
+          return;
+        }
+        sorted[next[levels[p]]++] = static_cast<uint32_t>(p);
+      }
+    }
+  });
+  return !stopped;
 }
 
 bool PxLuvSegmenter::RegionMeans(const int32_t* labels, const float* luv, size_t count,

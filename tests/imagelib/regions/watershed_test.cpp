@@ -125,6 +125,27 @@ TEST(Watershed, SortKeepsScanOrderWithinALevel) {
   EXPECT_EQ(index[256], 6u);
 }
 
+TEST(Watershed, SortInChunksEqualsAStableSort) {
+  // Enough pixels for several threads; runs of equal levels and noise.
+  std::vector<BYTE> levels(3'000'017);
+  uint32_t s = 21;
+  for (size_t p = 0; p < levels.size(); ++p) {
+    s = s * 1664525u + 1013904223u;
+    levels[p] = (s >> 29) == 0 ? BYTE(s >> 8) : BYTE((p / 1000) % 7 * 40);
+  }
+  std::vector<uint32_t> sorted(levels.size());
+  std::array<size_t, 257> index{};
+  ASSERT_TRUE(PxLuvSegmenter::SortByLevel(levels.data(), levels.size(), sorted.data(), index.data()));
+  std::vector<uint32_t> expected(levels.size());
+  for (size_t p = 0; p < levels.size(); ++p) expected[p] = uint32_t(p);
+  std::stable_sort(expected.begin(), expected.end(),
+                   [&](uint32_t a, uint32_t b) { return levels[a] < levels[b]; });
+  EXPECT_EQ(sorted, expected);
+  std::array<size_t, 256> histogram{};
+  for (BYTE l : levels) ++histogram[l];
+  for (size_t h = 0; h < 256; ++h) ASSERT_EQ(index[h + 1] - index[h], histogram[h]) << h;
+}
+
 TEST(Watershed, SmallReliefs) {
   struct Case {
     const char* name;
