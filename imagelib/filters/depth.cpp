@@ -4,9 +4,10 @@
 // Each builds its result beside the picture and hands it over at the end.
 
 #include <algorithm>
-#include <cstdlib>
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -16,6 +17,7 @@
 #include "imagelib/core/pximage.h"
 #include "imagelib/core/pximage_handover.h"
 #include "imagelib/filters/greylevels.h"
+#include "imagelib/regions/rowbands.h"
 
 namespace {
 
@@ -260,6 +262,36 @@ bool PxImage::DecreaseBpp(DWORD nbit, bool errordiffusion, std::span<const RGBQU
     c.rgbRed = AddClamped(c.rgbRed, er * weight / 16);
     write(x, y, c);
   };
+
+  if (!errordiffusion) {
+    // Every pixel on its own: bands of rows on every core, each with its own
+    // search tables (they fill as they are used).
+    std::atomic<LONG> rowsDone{0}, shown{0};
+    RunInRowBands(size_t(h), size_t(w), [&](size_t first, size_t last) {
+      NearestEntry nearest(newPal, SearchedEntries(result));
+      for (LONG y = LONG(first); y < LONG(last); ++y) {
+        if (GetEscape()) return;
+        BYTE* const dst = result.GetBits(DWORD(y));
+        for (LONG x = 0; x < w; ++x) {
+          const RGBQUAD c = read(x, y);
+          if (!newPal) {
+            std::memcpy(dst + 3 * size_t(x), &c, 3);
+          } else if (result.GetBpp() == 8) {
+            dst[x] = nearest.Find(c);
+          } else {
+            result.SetPixelIndexStrict(x, y, nearest.Find(c));
+          }
+        }
+        // Only ever forward, whichever band finishes a row first.
+        const LONG progress = RowProgress(rowsDone.fetch_add(1) + 1, h);
+        LONG old = shown.load();
+        while (progress > old && !shown.compare_exchange_weak(old, progress)) {
+        }
+        if (progress > old) SetProgress(progress);
+      }
+    });
+    return HandOver(*this, result, "DecreaseBpp");
+  }
 
   for (LONG y = 0; y < h; ++y) {
     if (GetEscape()) break;

@@ -172,6 +172,41 @@ TEST(DecreaseBpp, NearestEntriesAgreeWithTheNearestIndexSearch) {
   }
 }
 
+TEST(DecreaseBpp, LargePicturesMapEveryRowAsOnePassWould) {
+  // Pictures large enough to be cut into bands of rows: true colour and
+  // palette sources, 8- and 4-bit targets.
+  std::mt19937 rng(77);
+  auto byte = [&] { return BYTE(std::uniform_int_distribution<int>(0, 255)(rng)); };
+  std::array<RGBQUAD, 256> pal{};
+  for (RGBQUAD& e : pal) e = Quad(byte(), byte(), byte());
+  struct Case {
+    DWORD sourceBpp, targetBpp, important;
+  } cases[] = {{24, 8, 40}, {24, 4, 0}, {8, 4, 0}, {8, 8, 9}};
+  for (const Case& c : cases) {
+    PxImage p(640, 210, c.sourceBpp, 0);
+    if (c.sourceBpp == 8) {
+      std::array<RGBQUAD, 256> own{};
+      for (RGBQUAD& e : own) e = Quad(byte(), byte(), byte());
+      p.SetPalette(own.data(), 256);
+      for (LONG y = 0; y < 210; ++y)
+        for (LONG x = 0; x < 640; ++x) p.SetPixelIndex(x, y, byte());
+    } else {
+      for (LONG y = 0; y < 210; ++y)
+        for (LONG x = 0; x < 640; ++x) p.SetPixelColor(x, y, Quad(byte(), byte(), byte()));
+    }
+    const PxImage source(p);
+    ASSERT_TRUE(p.DecreaseBpp(c.targetBpp, false, pal, c.important)) << c.sourceBpp;
+    ASSERT_EQ(p.GetBpp(), c.targetBpp);
+    PxImage reference(1, 1, 8, 0);
+    reference.SetPalette(p.GetPalette(), p.GetNumColors());
+    reference.SetClrImportant(c.important ? c.important : p.GetNumColors());
+    for (LONG y = 0; y < 210; ++y)
+      for (LONG x = 0; x < 640; ++x)
+        ASSERT_EQ(p.GetPixelIndex(x, y), reference.GetNearestIndex(source.GetPixelColor(x, y)))
+            << c.sourceBpp << " to " << c.targetBpp << " at " << x << "," << y;
+  }
+}
+
 TEST(DecreaseBpp, StandardPalettes) {
   PxImage p = Gradient(9, 5);
   ASSERT_TRUE(p.DecreaseBpp(4, false));
