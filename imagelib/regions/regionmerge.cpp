@@ -242,16 +242,35 @@ void PxRegionMerger::MergeRegions(int32_t a, int32_t b) {
   m_Parent[b] = a;
 }
 
-void PxRegionMerger::Absorb(int32_t c, int32_t n, std::vector<int32_t>& scratch) {
-  UpdateMean(c, n);
-  scratch.clear();
-  for (int32_t id : m_Lists[c].Ids()) {
-    const int32_t r = FindRootRegion(id);
-    if (r != c && r != n) scratch.push_back(r);
+int32_t PxRegionMerger::FindNearestRoot(int32_t c, std::vector<int32_t>& roots) {
+  // As FindNearestRegion, keeping the surviving region of every id.
+  const RegionStat& sc = m_Stats[c];
+  const std::vector<int32_t>& ids = m_Lists[c].Ids();
+  roots.resize(ids.size());
+  double best = 99999999;
+  int32_t nearest = -1;
+  for (size_t k = 0; k < ids.size(); ++k) {
+    const int32_t id = ids[k];
+    const int32_t r = m_Parent[id] > 0 ? FindRootRegion(id) : id;
+    roots[k] = r;
+    if (r == c) continue;
+    const double d = SquaredDistance(sc, m_Stats[r]);
+    if (best > d) {
+      best = d;
+      nearest = r;
+    }
   }
+  return nearest;
+}
+
+void PxRegionMerger::Absorb(int32_t c, int32_t n, std::vector<int32_t>& roots) {
+  UpdateMean(c, n);
+  roots.erase(std::remove_if(roots.begin(), roots.end(),
+                             [c, n](int32_t r) { return r == c || r == n; }),
+              roots.end());
   PxRegionIdList result = std::move(m_Lists[n]);
   m_Lists[n].Clear();
-  result.AppendAll(scratch);
+  result.AppendAll(roots);
   m_Lists[c] = std::move(result);
   m_Parent[n] = c;
 }
@@ -292,7 +311,7 @@ bool PxRegionMerger::MergeBelow(int64_t pixelLimit, const PxTaskControl& control
       control.Report(size_t(c), size_t(m_Count));
     }
     while (m_Stats[c].count < pixelLimit && !m_Stats[c].merged) {
-      const int32_t n = FindNearestRegion(c);
+      const int32_t n = FindNearestRoot(c, scratch);
       if (n == -1) break;
       Absorb(c, n, scratch);
     }

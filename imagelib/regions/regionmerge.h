@@ -104,11 +104,15 @@ class PxRegionMerger {
                                 const MyMath& math, const PxTaskControl& control = {});
 
  private:
-  // MergeRegions for the merging loop: c's list becomes n's list followed by
-  // the surviving regions of c's ids other than c and n, repeats kept. A
-  // nearest-region search reads each surviving region at its first place
-  // in the list, which this keeps as MergeAdjacency does.
-  void Absorb(int32_t c, int32_t n, std::vector<int32_t>& scratch);
+  // FindNearestRegion(c), leaving the surviving region of each of c's ids
+  // in `roots`.
+  int32_t FindNearestRoot(int32_t c, std::vector<int32_t>& roots);
+  // MergeRegions for the merging loop, with the roots FindNearestRoot left:
+  // c's list becomes n's list followed by the surviving regions of c's ids
+  // other than c and n, repeats kept. A nearest-region search reads each
+  // surviving region at its first place in the list, which this keeps as
+  // MergeAdjacency does.
+  void Absorb(int32_t c, int32_t n, std::vector<int32_t>& roots);
   void UpdateMean(int32_t a, int32_t b);
 
   RegionStat* m_Stats;
