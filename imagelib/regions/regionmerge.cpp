@@ -247,12 +247,18 @@ int32_t PxRegionMerger::FindNearestRoot(int32_t c, std::vector<int32_t>& roots) 
   const RegionStat& sc = m_Stats[c];
   const std::vector<int32_t>& ids = m_Lists[c].Ids();
   roots.resize(ids.size());
-  double best = 99999999;
-  int32_t nearest = -1;
+  // The roots first, fetching their statistics, then the distances: the
+  // scattered reads of one step overlap.
   for (size_t k = 0; k < ids.size(); ++k) {
     const int32_t id = ids[k];
     const int32_t r = m_Parent[id] > 0 ? FindRootRegion(id) : id;
     roots[k] = r;
+    __builtin_prefetch(&m_Stats[r]);
+  }
+  double best = 99999999;
+  int32_t nearest = -1;
+  for (size_t k = 0; k < ids.size(); ++k) {
+    const int32_t r = roots[k];
     if (r == c) continue;
     const double d = SquaredDistance(sc, m_Stats[r]);
     if (best > d) {
