@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #if defined(__GLIBC__)
@@ -16,6 +18,28 @@ namespace {
 // Below this many units of work a thread costs more than it saves.
 constexpr size_t kMinWorkPerThread = size_t{1} << 16;
 constexpr unsigned kMaxThreads = 64;
+
+// The first exception the bands of one job throw; the job's caller throws
+// it again once every band has ended.
+class BandError {
+ public:
+  template <class F>
+  void Run(F&& f) {
+    try {
+      f();
+    } catch (...) {
+      const std::lock_guard<std::mutex> hold(m_Lock);
+      if (!m_Error) m_Error = std::current_exception();
+    }
+  }
+  void Rethrow() {
+    if (m_Error) std::rethrow_exception(std::exchange(m_Error, nullptr));
+  }
+
+ private:
+  std::mutex m_Lock;
+  std::exception_ptr m_Error;
+};
 
 // Threads started once and kept waiting for jobs, so that a job costs a
 // wake-up rather than a thread start (the flooding runs a thousand small
@@ -47,10 +71,13 @@ class BandPool {
     t_InPool = true;
     Work();
     t_InPool = false;
-    std::unique_lock<std::mutex> hold(m_Lock);
-    m_Done.wait(hold, [this] { return m_Left == 0 && m_Active == 0; });
-    m_Band = nullptr;
-    m_Bounds = nullptr;
+    {
+      std::unique_lock<std::mutex> hold(m_Lock);
+      m_Done.wait(hold, [this] { return m_Left == 0 && m_Active == 0; });
+      m_Band = nullptr;
+      m_Bounds = nullptr;
+    }
+    m_Error.Rethrow();
     return true;
   }
 
@@ -94,7 +121,7 @@ class BandPool {
     }
     const size_t count = bounds->size() - 1;
     for (size_t i; (i = m_Next.fetch_add(1)) < count;) {
-      (*band)((*bounds)[i], (*bounds)[i + 1]);
+      m_Error.Run([&] { (*band)((*bounds)[i], (*bounds)[i + 1]); });
       const std::lock_guard<std::mutex> hold(m_Lock);
       --m_Left;
     }
@@ -112,6 +139,7 @@ class BandPool {
   size_t m_Left = 0;    // bands not finished
   size_t m_Active = 0;  // threads inside the job
   uint64_t m_Generation = 0;
+  BandError m_Error;
   static thread_local bool t_InPool;
 };
 
@@ -121,17 +149,20 @@ thread_local bool BandPool::t_InPool = false;
 void RunOnNewThreads(const std::vector<size_t>& bounds,
                      const std::function<void(size_t, size_t)>& band) {
   const size_t threads = bounds.size() - 1;
+  BandError error;
+  auto run = [&](size_t t) { error.Run([&] { band(bounds[t], bounds[t + 1]); }); };
   std::vector<std::thread> pool;
   pool.reserve(threads - 1);
   for (size_t t = 0; t + 1 < threads; ++t) {
     try {
-      pool.emplace_back(band, bounds[t], bounds[t + 1]);
+      pool.emplace_back(run, t);
     } catch (const std::system_error&) {
-      band(bounds[t], bounds[t + 1]);
+      run(t);
     }
   }
-  band(bounds[threads - 1], bounds[threads]);
+  run(threads - 1);
   for (std::thread& t : pool) t.join();
+  error.Rethrow();
 }
 
 }  // namespace

@@ -9,7 +9,8 @@
 // Calls band(first, last) for consecutive bands [first, last) covering
 // 0..rows. Bands run on up to the machine's core count of threads; small jobs
 // (rows * rowCost below a threshold) and failures to start a thread run on
-// the calling thread.
+// the calling thread. An exception a band throws reaches the caller once
+// every band has ended.
 void RunInRowBands(size_t rows, size_t rowCost, const std::function<void(size_t, size_t)>& band);
 
 // Gives the memory the allocator keeps free after a large job back to the
