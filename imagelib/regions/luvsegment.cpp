@@ -384,36 +384,39 @@ bool PxLuvSegmenter::Run(PxImage& picture, int minSize) {
 
   // Colours, then the flooding levels of the green gradient sorted by level.
   // Each step below ends early when cancelled; the test after it says so.
-  // Work buffers that their step writes whole are not cleared first.
-  auto colour = std::make_unique_for_overwrite<BYTE[]>(3 * n);
-  picture.LoadDIBToBuf(colour.get());
+  // Work buffers that their step writes whole are not cleared first. One
+  // buffer holds the colours, then the sorted levels while the relief is
+  // flooded, then the colours again, read anew from the unchanged picture.
+  auto work = std::make_unique_for_overwrite<BYTE[]>(4 * n);
+  BYTE* const colour = work.get();
+  picture.LoadDIBToBuf(colour);
   if (cancelled()) return false;
   control.Report(3, 100);
 
-  auto sorted = std::make_unique_for_overwrite<uint32_t[]>(n);
   std::array<size_t, 257> levelIndex{};
   auto levels = std::make_unique_for_overwrite<BYTE[]>(n);
-  GradientLevels(colour.get(), W, H, levels.get(), control);
+  GradientLevels(colour, W, H, levels.get(), control);
   if (cancelled()) return false;
   control.Report(8, 100);
-  SortByLevel(levels.get(), n, sorted.get(), levelIndex.data(), control);
+  uint32_t* const sorted = reinterpret_cast<uint32_t*>(work.get());
+  SortByLevel(levels.get(), n, sorted, levelIndex.data(), control);
   if (cancelled()) return false;
   control.Report(10, 100);
 
   auto labels = std::make_unique_for_overwrite<int32_t[]>(n);
   int32_t regionCount = 0;
-  if (!PxWatershed::FloodLevels(levels.get(), sorted.get(), levelIndex.data(), 0, 255, W, H,
+  if (!PxWatershed::FloodLevels(levels.get(), sorted, levelIndex.data(), 0, 255, W, H,
                                 labels.get(), &regionCount, control.Part(10, 45))) {
     cancelled();
     return false;
   }
-  sorted.reset();
   levels.reset();
+  picture.LoadDIBToBuf(colour);
 
   // Region means in L*u*v*.
   std::vector<RegionStat> stats(size_t(regionCount) + 1);
   control.Report(50, 100);
-  SumRegionColours(labels.get(), colour.get(), n, stats.data(), regionCount, control);
+  SumRegionColours(labels.get(), colour, n, stats.data(), regionCount, control);
   if (cancelled()) return false;
   control.Report(55, 100);
 
@@ -473,14 +476,14 @@ bool PxLuvSegmenter::Run(PxImage& picture, int minSize) {
   if (cancelled()) return false;
 
   const int32_t inUse = CompactPalette(palette.data(), usage.data(), int32_t(used));
-  CopyBorders(colour.get(), W, H);
+  CopyBorders(colour, W, H);
   if (cancelled()) return false;
   control.Report(88, 100);
 
   // Write back on a new picture, so that the picture changes in one step; it
   // has an escape flag of its own, so nothing stops half-way.
   PxImage result;
-  if (!WriteIndices(picture, colour.get(), palette, W, H, result)) {
+  if (!WriteIndices(picture, colour, palette, W, H, result)) {
     // The way round through 24 bits, which any picture takes.
     result = PxImage(picture);
     if (!result.IsValid()) {
@@ -488,18 +491,18 @@ bool PxLuvSegmenter::Run(PxImage& picture, int minSize) {
       return false;
     }
     result.SetEscape(0);
-    if (!result.IncreaseBpp(24) || !result.UpdateDIB(int(W), int(H), colour.get())) {
+    if (!result.IncreaseBpp(24) || !result.UpdateDIB(int(W), int(H), colour)) {
       Fail(picture, result.GetLastError());
       return false;
     }
-    colour.reset();
+    work.reset();
     control.Report(94, 100);
     if (!result.DecreaseBpp(8, true, std::span<const RGBQUAD>(palette), 0)) {
       Fail(picture, result.GetLastError());
       return false;
     }
   }
-  colour.reset();
+  work.reset();
   const LONG escape = picture.GetEscape();
   if (!picture.Transfer(result, true)) {
     Fail(picture, "SegmentRegions: the picture shares the buffers of another picture");
