@@ -372,14 +372,14 @@ bool PxWatershed::FloodLevels(const BYTE* levels, const uint32_t* sorted,
         }
       });
       if (control.Cancelled()) return false;
-      RunInRowBands(front.size(), 1, [&](size_t first, size_t last) {
-        for (size_t k = first; k < last; ++k) StoreLabel(labels, front[k], frontLabels[k]);
-      });
       // Only levels that disagree with the list leave wavefront pixels
       // without a labelled neighbour; like the pixels never reached, they
       // start regions.
-      for (size_t k = 0; k < front.size(); ++k)
-        if (frontLabels[k] == kNoNeighbour) labels[front[k]] = waitingHere;
+      RunInRowBands(front.size(), 1, [&](size_t first, size_t last) {
+        for (size_t k = first; k < last; ++k)
+          StoreLabel(labels, front[k],
+                     frontLabels[k] == kNoNeighbour ? waitingHere : frontLabels[k]);
+      });
       front.swap(next);
     }
 
