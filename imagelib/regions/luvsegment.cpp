@@ -77,7 +77,6 @@ uint32_t ColourKey(BYTE blue, BYTE green, BYTE red) {
 
 // Pixel counts and sums of L, u and v (in double, in pixel order) of every
 // region, pixels added a stretch at a time; Finish turns them into means.
-// Only the regions `owner` gives to `self` are counted when it is set.
 class LuvSums {
  public:
   LuvSums(RegionStat* stats, int32_t regionCount)
@@ -161,9 +160,6 @@ bool SumRegionColours(const int32_t* labels, const BYTE* colour, size_t n, Regio
 }
 
 void Fail(PxImage& picture, const char* text) { picture.SetLastError(text); }
-
-
-
 
 }  // namespace
 

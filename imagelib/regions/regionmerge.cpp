@@ -4,7 +4,6 @@
 #include <array>
 #include <atomic>
 #include <mutex>
-#include <new>
 #include <thread>
 #include <vector>
 
@@ -114,73 +113,59 @@ bool PxRegionMerger::BuildAdjacency(const int32_t* labels, size_t width, size_t 
     std::vector<std::vector<uint64_t>> pairs;  // by owner
     bool failed = false;
   };
-  // Threads cannot throw to the caller: a failed allocation is said again
-  // on the calling thread, where the caller's handler is.
-  std::atomic<bool> outOfMemory{false};
   std::vector<BandPairs> bands;
   std::mutex bandsLock;
   std::atomic<size_t> rowsDone{0};
   RunInRowBands(height, width, [&](size_t first, size_t last) {
     BandPairs band;
     band.first = first;
-    try {
-      band.pairs.resize(owners);
-      std::array<uint64_t, kBandRecentPairs> recent{};
-      for (int y = int(first); y < int(last) && !band.failed; ++y) {
-        if (control.Cancelled()) {
+    band.pairs.resize(owners);
+    std::array<uint64_t, kBandRecentPairs> recent{};
+    for (int y = int(first); y < int(last) && !band.failed; ++y) {
+      if (control.Cancelled()) {
+        band.failed = true;
+        break;
+      }
+      control.Report(rowsDone.fetch_add(1, std::memory_order_relaxed), height);
+      for (int x = 0; x < W; ++x) {
+        const int index = y * W + x;
+        const int32_t label = labels[index];
+        if (label < 1 || label > m_Count) {
           band.failed = true;
           break;
         }
-        control.Report(rowsDone.fetch_add(1, std::memory_order_relaxed), height);
-        for (int x = 0; x < W; ++x) {
-          const int index = y * W + x;
-          const int32_t label = labels[index];
-          if (label < 1 || label > m_Count) {
-            band.failed = true;
-            break;
-          }
-          int left, right, up, down;
-          math.GetNeighbours4(x, y, index, W, H, &left, &right, &up, &down);
-          for (int q : {left, right, up, down}) {
-            if (q < 0) continue;
-            const int32_t other = labels[q];
-            if (other == label || other < 1 || other > m_Count) continue;
-            const uint64_t pair = uint64_t(uint32_t(label)) << 32 | uint32_t(other);
-            uint64_t& slot = recent[PairSlot(label, other, kBandRecentPairs)];
-            if (slot == pair) continue;
-            slot = pair;
-            band.pairs[ownerOf(label)].push_back(pair);
-          }
+        int left, right, up, down;
+        math.GetNeighbours4(x, y, index, W, H, &left, &right, &up, &down);
+        for (int q : {left, right, up, down}) {
+          if (q < 0) continue;
+          const int32_t other = labels[q];
+          if (other == label || other < 1 || other > m_Count) continue;
+          const uint64_t pair = uint64_t(uint32_t(label)) << 32 | uint32_t(other);
+          uint64_t& slot = recent[PairSlot(label, other, kBandRecentPairs)];
+          if (slot == pair) continue;
+          slot = pair;
+          band.pairs[ownerOf(label)].push_back(pair);
         }
       }
-    } catch (const std::bad_alloc&) {
-      outOfMemory = true;
-      band.failed = true;
     }
     const std::lock_guard<std::mutex> hold(bandsLock);
     bands.push_back(std::move(band));
   });
-  if (outOfMemory) throw std::bad_alloc();
   for (const BandPairs& band : bands)
     if (band.failed) return false;
   std::sort(bands.begin(), bands.end(),
             [](const BandPairs& a, const BandPairs& b) { return a.first < b.first; });
 
   RunInRowBands(owners, width * height / owners + 1, [&](size_t first, size_t last) {
-    try {
-      for (size_t owner = first; owner < last; ++owner)
-        for (BandPairs& band : bands) {
-          // A cancel is seen between bands.
-          if (control.Cancelled()) return;
-          for (const uint64_t pair : band.pairs[owner])
-            m_Lists[size_t(pair >> 32)].Insert(int32_t(uint32_t(pair)));
-          std::vector<uint64_t>().swap(band.pairs[owner]);
-        }
-    } catch (const std::bad_alloc&) {
-      outOfMemory = true;
-    }
+    for (size_t owner = first; owner < last; ++owner)
+      for (BandPairs& band : bands) {
+        // A cancel is seen between bands.
+        if (control.Cancelled()) return;
+        for (const uint64_t pair : band.pairs[owner])
+          m_Lists[size_t(pair >> 32)].Insert(int32_t(uint32_t(pair)));
+        std::vector<uint64_t>().swap(band.pairs[owner]);
+      }
   });
-  if (outOfMemory) throw std::bad_alloc();
   if (control.Cancelled()) {
     for (PxRegionIdList& list : m_Lists) list.Clear();
     return false;
