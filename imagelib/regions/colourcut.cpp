@@ -23,6 +23,11 @@
 #include "imagelib/regions/pxarea.h"
 #include "imagelib/regions/quantizer.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define CHROMELA_BLUR_AVX2 1
+#endif
+
 namespace {
 
 // Shares of the cut's progress: the surface blur, then the reduction.
@@ -151,13 +156,70 @@ struct SurfaceBlurJob {
     }
   }
 
+#if defined(CHROMELA_BLUR_AVX2)
+  // Interior<3> four pixels at a time: every lane adds its taps in the same
+  // order with the same double operations (no fused multiply-add), so the
+  // bytes are those of the loop above. A tap's four pixels come from one
+  // 16-byte load; the pixels whose loads would pass the row's end are left.
+  // Returns the first pixel left to do.
+  __attribute__((target("avx2"))) LONG InteriorAvx2(LONG y, LONG x0, LONG x1) const {
+    constexpr int R = 3, n = 2 * R + 1;
+    const BYTE* rows[n];
+    for (int j = 0; j < n; ++j) rows[j] = src.bits + size_t(y - R + j) * src.stride;
+    BYTE* out = dst + size_t(y) * dstStride;
+    const __m128i pick[3] = {
+        _mm_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1),
+        _mm_setr_epi8(1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1),
+        _mm_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1)};
+    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    LONG x = x0;
+    // The farthest load starts at pixel x + R.
+    for (; x + 3 < x1 && 3 * size_t(x + R) + 16 <= 3 * size_t(width); x += 4) {
+      const __m128i centre =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[R] + 3 * size_t(x)));
+      __m128i c0[3];
+      __m256d s[3], t[3];
+      for (int k = 0; k < 3; ++k) {
+        c0[k] = _mm_shuffle_epi8(centre, pick[k]);
+        s[k] = _mm256_setzero_pd();
+        t[k] = _mm256_setzero_pd();
+      }
+      for (int i = 0; i < n; ++i) {
+        const size_t col = 3 * size_t(x - R + i);
+        for (int j = 0; j < n; ++j) {
+          const __m128i taps = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[j] + col));
+          for (int k = 0; k < 3; ++k) {
+            const __m128i p = _mm_shuffle_epi8(taps, pick[k]);
+            const __m256d w = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), weight,
+                                                        _mm_sub_epi32(p, c0[k]), all, 8);
+            s[k] = _mm256_add_pd(s[k], w);
+            t[k] = _mm256_add_pd(t[k], _mm256_mul_pd(w, _mm256_cvtepi32_pd(p)));
+          }
+        }
+      }
+      for (int k = 0; k < 3; ++k) {
+        alignas(16) int32_t v[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(v),
+                        _mm256_cvttpd_epi32(_mm256_div_pd(t[k], s[k])));
+        for (int l = 0; l < 4; ++l) out[3 * size_t(x + l) + size_t(k)] = static_cast<BYTE>(v[l]);
+      }
+    }
+    return x;
+  }
+#endif
+
   void Row(LONG y) const {
     if (r != 3 || y < r || y >= height - r || width <= 2 * r) {
       for (LONG x = 0; x < width; ++x) Pixel(x, y);
       return;
     }
     for (LONG x = 0; x < r; ++x) Pixel(x, y);
-    Interior<3>(y, r, width - r);
+    LONG x = r;
+#if defined(CHROMELA_BLUR_AVX2)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) x = InteriorAvx2(y, r, width - r);
+#endif
+    Interior<3>(y, x, width - r);
     for (LONG x = width - r; x < width; ++x) Pixel(x, y);
   }
 };
