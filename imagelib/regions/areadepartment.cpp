@@ -11,9 +11,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <thread>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "imagelib/core/pximage.h"
@@ -62,6 +64,24 @@ class ColourKeys {
       : m_Bits(src.GetBits(0)), m_RowBytes(src.GetRowBytes()), m_Bpp(src.GetBpp()),
         m_Indexed(src.GetNumColors() != 0) {
     for (int i = 0; i < 256; ++i) m_Palette[i] = ColourKey(src.GetPaletteColor(BYTE(i)));
+  }
+
+  // Keys of row y, width w.
+  void Row(LONG y, LONG w, uint32_t* out) const {
+    const BYTE* row = m_Bits + size_t(y) * m_RowBytes;
+    if (!m_Indexed) {
+      for (LONG x = 0; x < w; ++x, row += 3)
+        out[x] = uint32_t(row[0]) | (uint32_t(row[1]) << 8) | (uint32_t(row[2]) << 16);
+      return;
+    }
+    switch (m_Bpp) {
+      case 8:
+        for (LONG x = 0; x < w; ++x) out[x] = m_Palette[row[x]];
+        return;
+      default:
+        for (LONG x = 0; x < w; ++x) out[x] = At(x, y);
+        return;
+    }
   }
 
   uint32_t At(LONG x, LONG y) const {
@@ -125,31 +145,128 @@ struct SplitWork {
   std::vector<POINT> stack;
 };
 
-// For every pixel the side of the largest square of one colour ending there,
-// from the three squares ending at its lower and left neighbours. Inside a
-// split a square of one colour that holds a region's pixel lies wholly in
-// that region (it is 4-connected), so this answers the label search's square
-// test in constant time. False when cancelled.
-bool BuildSquareMap(PxImage& pic, const ColourKeys& keys, uint16_t* squares) {
-  const Grid g = GridOf(pic);
-  std::vector<uint32_t> below(size_t(g.w)), row(size_t(g.w));
-  for (LONG y = 0; y < g.h; ++y) {
-    pic.SetProgress(LONG(int64_t(y) * 10 / g.h));
-    if (pic.GetEscape()) return false;
-    for (LONG x = 0; x < g.w; ++x) row[x] = keys.At(x, y);
-    uint16_t* out = squares + g.At(0, y);
-    const uint16_t* prev = y > 0 ? out - g.w : nullptr;
-    for (LONG x = 0; x < g.w; ++x) {
-      uint32_t side = 1;
-      if (x > 0 && y > 0 && row[x] == row[x - 1] && row[x] == below[x] &&
-          row[x] == below[x - 1]) {
-        side = 1u + std::min({uint32_t(out[x - 1]), uint32_t(prev[x]), uint32_t(prev[x - 1])});
-      }
-      out[x] = uint16_t(std::min<uint32_t>(side, 0xFFFF));
-    }
-    std::swap(row, below);
+// The side of the largest square of one colour whose top-right pixel is
+// (x, y), for row y from the keys of rows y and y - 1 and the sides of row
+// y - 1 (null at the first row of a band: no square reaches below it).
+void SquareRow(const uint32_t* row, const uint32_t* below, const uint16_t* prev, LONG w,
+               uint16_t* out) {
+  out[0] = 1;
+  for (LONG x = 1; x < w; ++x) {
+    uint32_t side = 1;
+    if (prev && row[x] == row[x - 1] && row[x] == below[x] && row[x] == below[x - 1])
+      side = 1u + std::min({uint32_t(out[x - 1]), uint32_t(prev[x]), uint32_t(prev[x - 1])});
+    out[x] = uint16_t(std::min<uint32_t>(side, 0xFFFF));
   }
+}
+
+// A horizontal run of one colour: pixels [x0, x1) of row y. Runs are the
+// nodes of the search for the regions (4-connected sets of one colour).
+struct Run {
+  LONG x0;
+  LONG x1;
+  LONG y;
+  uint32_t key;
+  uint32_t parent;  // union-find link; a root is its region's first run
+  uint32_t edges;   // pixels with fewer than four neighbours of the run's colour
+};
+
+// A region's first pixel in the split's column-by-column order comes first.
+bool RunBefore(const Run& a, const Run& b) { return a.x0 < b.x0 || (a.x0 == b.x0 && a.y < b.y); }
+
+uint32_t FindRoot(Run* runs, uint32_t a) {
+  while (runs[a].parent != a) {
+    runs[a].parent = runs[runs[a].parent].parent;
+    a = runs[a].parent;
+  }
+  return a;
+}
+
+void Unite(Run* runs, uint32_t a, uint32_t b) {
+  a = FindRoot(runs, a);
+  b = FindRoot(runs, b);
+  if (a == b) return;
+  if (RunBefore(runs[a], runs[b]))
+    runs[b].parent = a;
+  else
+    runs[a].parent = b;
+}
+
+// Joins the runs of one colour that touch between two neighbouring rows.
+void UniteRows(Run* runs, uint32_t belowFirst, uint32_t belowEnd, uint32_t first, uint32_t end) {
+  uint32_t a = belowFirst, b = first;
+  while (a < belowEnd && b < end) {
+    if (runs[a].x0 < runs[b].x1 && runs[b].x0 < runs[a].x1 && runs[a].key == runs[b].key)
+      Unite(runs, a, b);
+    if (runs[a].x1 <= runs[b].x1)
+      ++a;
+    else
+      ++b;
+  }
+}
+
+// The runs of a band of rows, linked among themselves, and the band's square
+// map rows computed as if no square reached below the band.
+struct RunBand {
+  LONG first = 0;
+  LONG last = 0;
+  std::vector<Run> runs;
+  std::vector<uint32_t> rowFirst;  // per row of the band, its first run
+};
+
+bool ScanBand(const PxImage& pic, const ColourKeys& keys, uint16_t* squares, RunBand& band) {
+  const Grid g = GridOf(pic);
+  std::vector<uint32_t> below(size_t(g.w)), row(size_t(g.w)), above(size_t(g.w));
+  if (band.first > 0) keys.Row(band.first - 1, g.w, below.data());
+  keys.Row(band.first, g.w, row.data());
+  band.rowFirst.assign(size_t(band.last - band.first) + 1, 0);
+  std::vector<Run>& runs = band.runs;
+  for (LONG y = band.first; y < band.last; ++y) {
+    if (pic.GetEscape()) return false;
+    if (y + 1 < g.h) keys.Row(y + 1, g.w, above.data());
+    const bool border = y == 0 || y == g.h - 1;
+    const uint32_t rowStart = uint32_t(runs.size());
+    band.rowFirst[size_t(y - band.first)] = rowStart;
+    for (LONG x = 0; x < g.w;) {
+      const uint32_t key = row[x];
+      LONG end = x + 1;
+      while (end < g.w && row[end] == key) ++end;
+      // Both ends of a run border another colour or the picture's side.
+      uint32_t edges = end - x == 1 ? 1 : 2;
+      if (border) {
+        edges = uint32_t(end - x);
+      } else {
+        for (LONG k = x + 1; k < end - 1; ++k) edges += (below[k] != key) | (above[k] != key);
+      }
+      runs.push_back(Run{x, end, y, key, uint32_t(runs.size()), edges});
+      x = end;
+    }
+    uint16_t* out = squares + g.At(0, y);
+    SquareRow(row.data(), below.data(), y > band.first ? out - g.w : nullptr, g.w, out);
+    if (y > band.first) {
+      const uint32_t belowStart = band.rowFirst[size_t(y - 1 - band.first)];
+      UniteRows(runs.data(), belowStart, rowStart, rowStart, uint32_t(runs.size()));
+    }
+    std::swap(below, row);
+    std::swap(row, above);
+  }
+  band.rowFirst.back() = uint32_t(runs.size());
   return true;
+}
+
+// Carries the squares of the band below into a band's first rows, until a
+// row comes out as the band computed it.
+void MendSquares(const ColourKeys& keys, const Grid& g, LONG first, LONG last, uint16_t* squares) {
+  std::vector<uint32_t> below(size_t(g.w)), row(size_t(g.w));
+  std::vector<uint16_t> side(size_t(g.w));
+  keys.Row(first - 1, g.w, below.data());
+  for (LONG y = first; y < last; ++y) {
+    keys.Row(y, g.w, row.data());
+    uint16_t* out = squares + g.At(0, y);
+    SquareRow(row.data(), below.data(), out - g.w, g.w, side.data());
+    if (std::equal(side.begin(), side.end(), out)) return;
+    std::copy(side.begin(), side.end(), out);
+    std::swap(below, row);
+  }
 }
 
 // Ring of the label search: sixteen angles k * pi / 8 with pi as 3.1415926.
@@ -347,6 +464,52 @@ void TraceEdges(const PxImage& pic, DWORD* labels, PxArea& area, SplitWork& work
   }
 }
 
+// Floods a region from its seed in breadth-first order, as the column scan
+// started it: its pixels read i + 1 until reached, then i. Lists every pixel
+// once in the order reached, each edge pixel once more right after its
+// neighbours were looked at; `pixels` and `edges` size the lists exactly.
+// The pixel reached last, where the label search starts.
+POINT Flood(const PxImage& pic, DWORD* labels, PxArea& area, POINT seed, size_t pixels,
+            size_t edges, SplitWork& work) {
+  const Grid g = GridOf(pic);
+  const DWORD i = area.GetAreaIndex();
+  PxPointList& points = area.GetAreaPtList();
+  PxPointList& edgePoints = area.GetEdgePoints();
+  points.reserve(pixels + edges);
+  edgePoints.reserve(edges);
+  PointQueue& queue = work.queue;
+  queue.Clear();
+  queue.Push(seed);
+  points.push_back(seed);
+  StoreLabel(labels, g.At(seed.x, seed.y), i);
+  POINT last = seed;
+  for (size_t head = 0; !queue.Empty(); ++head) {
+    if (head % kEscapeStride == kEscapeStride - 1 && pic.GetEscape()) break;
+    const POINT c = queue.Pop();
+    int same = 0;
+    for (const POINT& off : kNeighbours4) {
+      const POINT n{c.x + off.x, c.y + off.y};
+      if (!g.Inside(n.x, n.y)) continue;
+      const size_t at = g.At(n.x, n.y);
+      const DWORD label = LoadLabel(labels, at);
+      if (label == i) {
+        ++same;
+      } else if (label == i + 1) {
+        ++same;
+        StoreLabel(labels, at, i);
+        queue.Push(n);
+        last = n;
+        points.push_back(n);
+      }
+    }
+    if (same < 4) {
+      edgePoints.push_back(c);
+      points.push_back(c);
+    }
+  }
+  return last;
+}
+
 }  // namespace
 
 int32_t PxImage::GetDirecntion(POINT from, POINT to) { return TraceDirectionOf(from, to); }
@@ -383,116 +546,152 @@ bool PxImage::AreaDepartment(PxImage* source) {
 
   try {
     const ColourKeys keys(*src);
-    std::vector<DWORD> labelMap(count, 0);
-    std::vector<uint16_t> squareMap(count);
-    DWORD* labels = labelMap.data();
-    if (!BuildSquareMap(*this, keys, squareMap.data())) {
+    auto labelMap = std::make_unique_for_overwrite<DWORD[]>(count);
+    auto squareMap = std::make_unique_for_overwrite<uint16_t[]>(count);
+    DWORD* labels = labelMap.get();
+    SetProgress(0);
+
+    // The runs of every row, joined into regions band by band on every core.
+    std::mutex bandsLock;
+    std::vector<RunBand> bands;
+    std::atomic<bool> outOfMemory{false};
+    RunInRowBands(size_t(g.h), size_t(g.w), [&](size_t first, size_t last) {
+      try {
+        RunBand band;
+        band.first = LONG(first);
+        band.last = LONG(last);
+        if (!ScanBand(*this, keys, squareMap.get(), band)) return;
+        const std::lock_guard<std::mutex> hold(bandsLock);
+        bands.push_back(std::move(band));
+      } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+      }
+    });
+    if (outOfMemory) throw std::bad_alloc();
+    if (GetEscape()) {
       SetLastError("Cancelled");
       return false;
     }
+    std::sort(bands.begin(), bands.end(),
+              [](const RunBand& a, const RunBand& b) { return a.first < b.first; });
 
-    SplitWork work;
-    std::vector<POINT> points, edges;
-    // Every region kept, with the pixel its flooding reached last, where its
-    // label search starts.
-    std::vector<std::unique_ptr<PxArea>> areas;
-    std::vector<POINT> searchStarts;
-    // One bit per labelled pixel, column by column: the scan goes down the
-    // columns, which the row-major label map serves badly.
-    std::vector<uint64_t> taken((count + 63) / 64, 0);
-    auto take = [&](LONG x, LONG y) {
-      const size_t bit = size_t(x) * size_t(g.h) + size_t(y);
-      taken[bit >> 6] |= uint64_t(1) << (bit & 63);
-    };
-
-    for (LONG x = 0; x < g.w; ++x) {
-      SetProgress(LONG(10 + int64_t(x) * 90 / g.w));
-      if (GetEscape()) {
-        SetLastError("Cancelled");
-        return false;
-      }
-      for (LONG y = 0; y < g.h; ++y) {
-        const size_t bit = size_t(x) * size_t(g.h) + size_t(y);
-        if ((taken[bit >> 6] >> (bit & 63)) & 1) continue;
-
-        auto area = std::make_unique<PxArea>();
-        // An index whose three label values would run through 0 is skipped.
-        while (area->GetAreaIndex() == 0 || area->GetAreaIndex() >= 0xFFFFFFFEu)
-          area = std::make_unique<PxArea>();
-        const DWORD i = area->GetAreaIndex();
-        const RGBQUAD seed = src->GetPixelColor(x, y, true);
-        const uint32_t seedKey = ColourKey(seed);
-
-        PointQueue& queue = work.queue;
-        queue.Clear();
-        points.clear();
-        edges.clear();
-        queue.Push({x, y});
-        points.push_back({x, y});
-        labels[g.At(x, y)] = i;
-        take(x, y);
-        POINT last{x, y};
-        for (size_t head = 0; !queue.Empty(); ++head) {
-          if (head % kEscapeStride == kEscapeStride - 1 && GetEscape()) {
-            SetLastError("Cancelled");
-            return false;
-          }
-          const POINT c = queue.Pop();
-          int same = 0;
-          for (const POINT& off : kNeighbours4) {
-            const POINT n{c.x + off.x, c.y + off.y};
-            if (!g.Inside(n.x, n.y)) continue;
-            DWORD& label = labels[g.At(n.x, n.y)];
-            // A labelled pixel is this region's (same colour) or another's
-            // (another colour, or it would have joined that region).
-            if (label == i) {
-              ++same;
-            } else if (label == 0 && keys.At(n.x, n.y) == seedKey) {
-              ++same;
-              label = i;
-              take(n.x, n.y);
-              queue.Push(n);
-              last = n;
-              points.push_back(n);
-            }
-          }
-          if (same < 4) {
-            edges.push_back(c);
-            points.push_back(c);
-          }
+    // One list of runs, then the joins across the bands' borders.
+    size_t runCount = 0;
+    for (const RunBand& band : bands) runCount += band.runs.size();
+    if (runCount > 0xFFFFFFFFu) throw std::bad_alloc();
+    std::vector<Run> runs(runCount);
+    std::vector<uint32_t> rowFirst(size_t(g.h) + 1);
+    {
+      uint32_t offset = 0;
+      for (RunBand& band : bands) {
+        for (size_t k = 0; k < band.runs.size(); ++k) {
+          Run r = band.runs[k];
+          r.parent += offset;
+          runs[offset + k] = r;
         }
-        // Copied at their exact size: the lists stay for the life of the
-        // split, and the work lists grow by doubling.
-        area->GetAreaPtList().assign(points.begin(), points.end());
-        area->GetEdgePoints().assign(edges.begin(), edges.end());
-        area->m_Color = seed;
-        // One pixel gives two area points; such regions are not kept, and
-        // their own labels concern no other region.
-        if (area->GetAreaPtList().size() < 4) continue;
-        areas.push_back(std::move(area));
-        searchStarts.push_back(last);
+        for (LONG y = band.first; y < band.last; ++y)
+          rowFirst[size_t(y)] = band.rowFirst[size_t(y - band.first)] + offset;
+        offset += uint32_t(band.runs.size());
+        std::vector<Run>().swap(band.runs);
       }
+      rowFirst[size_t(g.h)] = offset;
+    }
+    for (size_t b = 1; b < bands.size(); ++b) {
+      const size_t y = size_t(bands[b].first);
+      UniteRows(runs.data(), rowFirst[y - 1], rowFirst[y], rowFirst[y], rowFirst[y + 1]);
+      MendSquares(keys, g, bands[b].first, bands[b].last, squareMap.get());
+    }
+    bands.clear();
+    SetProgress(5);
+
+    // The regions in the order the column-by-column scan meets their first
+    // pixels; each takes its index in that order, as if started by the scan.
+    std::vector<uint32_t> regionOf(runCount);
+    struct Region {
+      POINT seed;
+      DWORD index;
+      uint32_t pixels;
+      uint32_t edges;
+    };
+    std::vector<uint32_t> roots;
+    for (uint32_t r = 0; r < runCount; ++r) {
+      runs[r].parent = FindRoot(runs.data(), r);
+      if (runs[r].parent == r) roots.push_back(r);
+    }
+    std::sort(roots.begin(), roots.end(),
+              [&](uint32_t a, uint32_t b) { return RunBefore(runs[a], runs[b]); });
+    std::vector<Region> regions(roots.size());
+    for (size_t k = 0; k < roots.size(); ++k) {
+      regionOf[roots[k]] = uint32_t(k);
+      regions[k] = Region{POINT{runs[roots[k]].x0, runs[roots[k]].y}, 0, 0, 0};
+    }
+    for (uint32_t r = 0; r < runCount; ++r) {
+      const uint32_t k = regionOf[runs[r].parent];  // parents are roots now
+      regionOf[r] = k;
+      regions[k].pixels += uint32_t(runs[r].x1 - runs[r].x0);
+      regions[k].edges += runs[r].edges;
+    }
+    std::vector<std::unique_ptr<PxArea>> areas(regions.size());
+    for (size_t k = 0; k < regions.size(); ++k) {
+      auto area = std::make_unique<PxArea>();
+      // An index whose three label values would run through 0 is skipped.
+      while (area->GetAreaIndex() == 0 || area->GetAreaIndex() >= 0xFFFFFFFEu)
+        area = std::make_unique<PxArea>();
+      regions[k].index = area->GetAreaIndex();
+      area->m_Color = src->GetPixelColor(regions[k].seed.x, regions[k].seed.y, true);
+      // One pixel gives two area points; such regions are not kept.
+      if (regions[k].pixels >= 2) areas[k] = std::move(area);
     }
 
-    // The label search and the edge tracing of a region read and mark only
-    // its own pixels' labels (i, i + 1, i + 2; the labels of every other
-    // region, set or not yet set, never fall among them), so regions are
-    // done on every core, each taking the next one not started.
-    std::atomic<size_t> nextArea{0};
-    const size_t total = areas.size();
+    // Every pixel starts as its region's i + 1: "not reached yet" to the
+    // region's flooding, which marks what it reaches i.
+    RunInRowBands(size_t(g.h), size_t(g.w), [&](size_t first, size_t last) {
+      for (size_t y = first; y < last; ++y) {
+        DWORD* row = labels + y * size_t(g.w);
+        for (uint32_t r = rowFirst[y]; r < rowFirst[y + 1]; ++r)
+          std::fill(row + runs[r].x0, row + runs[r].x1, regions[regionOf[r]].index + 1);
+      }
+    });
+    std::vector<Run>().swap(runs);
+    std::vector<uint32_t>().swap(regionOf);
+    std::vector<uint32_t>().swap(rowFirst);
+    SetProgress(10);
+
+    // Each region is flooded, searched and traced on its own pixels' labels
+    // only (i, i + 1, i + 2; no other region's labels ever fall among them),
+    // so regions are done on every core, each taking the next one not
+    // started, with the result of the scan's order.
+    std::atomic<size_t> nextArea{0}, doneAreas{0};
+    std::mutex progressLock;
+    // Progress runs from 10 to where the column scan left it, at its last column.
+    const LONG finalProgress = LONG(10 + int64_t(g.w - 1) * 90 / g.w);
+    LONG shown = 10;
+    const size_t total = regions.size();
     const size_t workers = std::max(1u, std::thread::hardware_concurrency());
-    // A failed allocation is said again on this thread, where the handler is.
-    std::atomic<bool> outOfMemory{false};
     RunInRowBands(workers, count / workers + 1, [&](size_t, size_t) {
       try {
         SplitWork own;
-        own.squares = squareMap.data();
+        own.squares = squareMap.get();
         for (;;) {
           const size_t k = nextArea.fetch_add(1, std::memory_order_relaxed);
           if (k >= total || GetEscape() || outOfMemory) return;
-          PxArea& area = *areas[k];
-          FindLabel(*this, labels, area, searchStarts[k], own);
-          if (!GetEscape()) TraceEdges(*this, labels, area, own);
+          if (areas[k]) {
+            PxArea& area = *areas[k];
+            const POINT last = Flood(*this, labels, area, regions[k].seed, regions[k].pixels,
+                                     regions[k].edges, own);
+            if (GetEscape()) return;
+            FindLabel(*this, labels, area, last, own);
+            if (!GetEscape()) TraceEdges(*this, labels, area, own);
+          }
+          const size_t done = doneAreas.fetch_add(1, std::memory_order_relaxed) + 1;
+          const LONG percent = LONG(10 + done * size_t(finalProgress - 10) / total);
+          if (percent > shown) {
+            const std::lock_guard<std::mutex> hold(progressLock);
+            if (percent > shown) {
+              shown = percent;
+              SetProgress(percent);
+            }
+          }
         }
       } catch (const std::bad_alloc&) {
         outOfMemory = true;
@@ -503,9 +702,14 @@ bool PxImage::AreaDepartment(PxImage* source) {
       SetLastError("Cancelled");
       return false;
     }
-    auto list = std::make_unique<PxArea*[]>(areas.size());
-    for (size_t k = 0; k < areas.size(); ++k) list[k] = areas[k].release();
-    SetAreaList(list.release(), int(areas.size()));
+    SetProgress(finalProgress);
+    size_t kept = 0;
+    for (const auto& area : areas) kept += area != nullptr;
+    auto list = std::make_unique<PxArea*[]>(kept);
+    size_t n = 0;
+    for (auto& area : areas)
+      if (area) list[n++] = area.release();
+    SetAreaList(list.release(), int(kept));
     return true;
   } catch (const std::bad_alloc&) {
     SetLastError("PxImage::AreaDepartment : can't allocate memory");
