@@ -52,6 +52,31 @@ void StoreLabel(DWORD* labels, size_t at, DWORD value) {
 
 Grid GridOf(const PxImage& pic) { return Grid{LONG(pic.GetWidth()), LONG(pic.GetHeight())}; }
 
+// The label map of a rectangle of the picture (left <= x < right,
+// bottom <= y < top), rows `stride` entries apart: the whole picture's map,
+// or a region's own map over its bounding rectangle. Outside the rectangle
+// nothing belongs to the region, so the region's searches and walks read
+// the same from either.
+struct LabelView {
+  DWORD* base;  // entry of (left, bottom)
+  LONG left;
+  LONG bottom;
+  LONG right;
+  LONG top;
+  size_t stride;
+  bool Inside(LONG x, LONG y) const { return x >= left && y >= bottom && x < right && y < top; }
+  DWORD* At(LONG x, LONG y) const {
+    return base + size_t(y - bottom) * stride + size_t(x - left);
+  }
+  DWORD Load(LONG x, LONG y) const { return LoadLabel(At(x, y), 0); }
+  void Store(LONG x, LONG y, DWORD value) const { StoreLabel(At(x, y), 0, value); }
+};
+
+LabelView WholeView(const PxImage& pic, DWORD* labels) {
+  const Grid g = GridOf(pic);
+  return LabelView{labels, 0, 0, g.w, g.h, size_t(g.w)};
+}
+
 uint32_t ColourKey(RGBQUAD c) {
   return uint32_t(c.rgbBlue) | (uint32_t(c.rgbGreen) << 8) | (uint32_t(c.rgbRed) << 16);
 }
@@ -136,8 +161,63 @@ class PointQueue {
   size_t m_Head = 0;
 };
 
+// Ring of the label search: sixteen angles k * pi / 8 with pi as 3.1415926.
+struct Ring {
+  double cosA[16];
+  double sinA[16];
+  static const Ring& Angles() {
+    static const Ring ring;
+    return ring;
+  }
+  Ring() {
+    for (int k = 0; k < 16; ++k) {
+      const double a = k * 3.1415926 / 8;
+      cosA[k] = std::cos(a);
+      sinA[k] = std::sin(a);
+    }
+  }
+};
+
+// The ring at one radius as label-map offsets from its centre, for centres
+// at least the radius away from every side of the picture. There
+// trunc(c + x) is x + floor(c) for a ring coordinate c, unless rounding the
+// sum may reach an integer that c lies just below; the points with such a
+// coordinate (bits of `exact` clear) are computed as written.
+struct RingStep {
+  uint32_t exact = 0;
+  LONG dx[16];
+  LONG dy[16];
+};
+
+class RingSteps {
+ public:
+  const RingStep& At(LONG r) {
+    while (m_Steps.size() <= size_t(r)) m_Steps.push_back(Make(LONG(m_Steps.size())));
+    return m_Steps[size_t(r)];
+  }
+
+ private:
+  // Below 2^24 a sum's rounding error stays under 2^-30.
+  static bool Safe(double c) { return c == std::floor(c) || std::ceil(c) - c > 1e-9; }
+
+  static RingStep Make(LONG r, const Ring& ring = Ring::Angles()) {
+    RingStep step;
+    for (int k = 0; k < 16; ++k) {
+      const double cx = ring.cosA[k] * r, cy = ring.sinA[k] * r;
+      if (Safe(cx) && Safe(cy)) step.exact |= 1u << k;
+      step.dx[k] = LONG(std::floor(cx));
+      step.dy[k] = LONG(std::floor(cy));
+    }
+    return step;
+  }
+
+  std::vector<RingStep> m_Steps;
+};
+
 // Buffers of one split, reused from region to region.
 struct SplitWork {
+  RingSteps rings;
+  std::vector<uint32_t> runs;  // the region's runs
   // Side of the largest one-colour square whose top-right pixel (largest x
   // and y) is the entry's pixel; null outside a split.
   const uint16_t* squares = nullptr;
@@ -168,6 +248,9 @@ struct Run {
   uint32_t key;
   uint32_t parent;  // union-find link; a root is its region's first run
   uint32_t edges;   // pixels with fewer than four neighbours of the run's colour
+  // The first run of the row below and of the row above that ends past x0.
+  uint32_t below;
+  uint32_t above;
 };
 
 // A region's first pixel in the split's column-by-column order comes first.
@@ -191,8 +274,21 @@ void Unite(Run* runs, uint32_t a, uint32_t b) {
     runs[a].parent = b;
 }
 
-// Joins the runs of one colour that touch between two neighbouring rows.
+// For each run of one row, the first run of the other row ending past its start.
+void LinkRows(Run* runs, uint32_t first, uint32_t end, uint32_t otherFirst, uint32_t otherEnd,
+              uint32_t Run::*link) {
+  uint32_t o = otherFirst;
+  for (uint32_t r = first; r < end; ++r) {
+    while (o < otherEnd && runs[o].x1 <= runs[r].x0) ++o;
+    runs[r].*link = o;
+  }
+}
+
+// Joins the runs of one colour that touch between two neighbouring rows and
+// links the rows' runs to each other.
 void UniteRows(Run* runs, uint32_t belowFirst, uint32_t belowEnd, uint32_t first, uint32_t end) {
+  LinkRows(runs, first, end, belowFirst, belowEnd, &Run::below);
+  LinkRows(runs, belowFirst, belowEnd, first, end, &Run::above);
   uint32_t a = belowFirst, b = first;
   while (a < belowEnd && b < end) {
     if (runs[a].x0 < runs[b].x1 && runs[b].x0 < runs[a].x1 && runs[a].key == runs[b].key)
@@ -237,7 +333,7 @@ bool ScanBand(const PxImage& pic, const ColourKeys& keys, uint16_t* squares, Run
       } else {
         for (LONG k = x + 1; k < end - 1; ++k) edges += (below[k] != key) | (above[k] != key);
       }
-      runs.push_back(Run{x, end, y, key, uint32_t(runs.size()), edges});
+      runs.push_back(Run{x, end, y, key, uint32_t(runs.size()), edges, 0, 0});
       x = end;
     }
     uint16_t* out = squares + g.At(0, y);
@@ -269,28 +365,30 @@ void MendSquares(const ColourKeys& keys, const Grid& g, LONG first, LONG last, u
   }
 }
 
-// Ring of the label search: sixteen angles k * pi / 8 with pi as 3.1415926.
-struct Ring {
-  double cosA[16];
-  double sinA[16];
-  Ring() {
-    for (int k = 0; k < 16; ++k) {
-      const double a = k * 3.1415926 / 8;
-      cosA[k] = std::cos(a);
-      sinA[k] = std::sin(a);
-    }
-  }
-};
-
-void FindLabel(const PxImage& pic, DWORD* labels, PxArea& area, POINT start, SplitWork& work) {
-  static const Ring ring;
+void FindLabel(const PxImage& pic, const LabelView& view, PxArea& area, POINT start,
+               SplitWork& work) {
+  const Ring& ring = Ring::Angles();
   const Grid g = GridOf(pic);
+  // Centres whose rings stay inside the picture at radius r, for RingSteps.
+  const bool smallGrid = g.w < (LONG(1) << 24) && g.h < (LONG(1) << 24);
   const DWORD i = area.GetAreaIndex();
   // Labelled i or i + 1: a pixel of this region.
-  auto own = [&](LONG x, LONG y) {
-    return g.Inside(x, y) && DWORD(LoadLabel(labels, g.At(x, y)) - i) <= 1;
-  };
+  auto own = [&](LONG x, LONG y) { return view.Inside(x, y) && DWORD(view.Load(x, y) - i) <= 1; };
   auto ringFits = [&](POINT n, LONG r) {
+    if (smallGrid && n.x - r >= view.left && n.y - r >= view.bottom &&
+        int64_t(n.x) + r < view.right && int64_t(n.y) + r < view.top) {
+      const RingStep& step = work.rings.At(r);
+      const DWORD* centre = view.At(n.x, n.y);
+      const ptrdiff_t stride = ptrdiff_t(view.stride);
+      for (int k = 0; k < 16; ++k) {
+        const DWORD label =
+            (step.exact >> k) & 1
+                ? LoadLabel(centre + step.dy[k] * stride + step.dx[k], 0)
+                : view.Load(LONG(ring.cosA[k] * r + n.x), LONG(ring.sinA[k] * r + n.y));
+        if (DWORD(label - i) > 1) return false;
+      }
+      return true;
+    }
     for (int k = 0; k < 16; ++k) {
       if (!own(LONG(ring.cosA[k] * r + n.x), LONG(ring.sinA[k] * r + n.y))) return false;
     }
@@ -316,38 +414,55 @@ void FindLabel(const PxImage& pic, DWORD* labels, PxArea& area, POINT start, Spl
 
   LONG bestR = 1;
   int64_t bestD = 99999999;
+  // trunc(sqrt(q)) >= D holds exactly when q >= D * D: below 2^24 no square
+  // root of an integer rounds up to the next integer.
+  int64_t bestD2 = bestD * bestD;
   POINT best{-1, -1};
 
   PointQueue& queue = work.queue;
   queue.Clear();
-  if (g.Inside(start.x, start.y)) queue.Push(start);
+  if (view.Inside(start.x, start.y)) queue.Push(start);
   for (size_t head = 0; !queue.Empty() && bestR <= 60; ++head) {
     if (head % kEscapeStride == kEscapeStride - 1 && pic.GetEscape()) return;
     const POINT p = queue.Pop();
     for (const POINT& off : kNeighbours4) {
       const POINT n{p.x + off.x, p.y + off.y};
-      if (!g.Inside(n.x, n.y) || LoadLabel(labels, g.At(n.x, n.y)) != i) continue;
+      if (!view.Inside(n.x, n.y) || view.Load(n.x, n.y) != i) continue;
       queue.Push(n);
-      StoreLabel(labels, g.At(n.x, n.y), i + 1);
+      view.Store(n.x, n.y, i + 1);
 
-      LONG r = std::max<LONG>(bestR - 2, 1);
-      bool found = false;
-      for (;;) {
-        if (!ringFits(n, r)) break;
-        const bool square = squareFits(n, std::max<LONG>(LONG(r * 0.707), 1));
-        found = true;
-        if (!square) break;
-        ++r;
+      // The candidate takes the best place when it lies nearer the middle
+      // and passes the first ring, or when its radius exceeds the best by
+      // more than 2: every radius from the first up to best + 2 passes both
+      // tests. Farther candidates (most of them) are tested from best + 2
+      // down, where they mostly fail at once.
+      const LONG first = std::max<LONG>(bestR - 2, 1);
+      auto passes = [&](LONG r) {
+        return ringFits(n, r) && squareFits(n, std::max<LONG>(LONG(r * 0.707), 1));
+      };
+      const double dx = double(n.x - cx), dy = double(n.y - cy);
+      const double q = dx * dx + dy * dy;
+      const bool nearer = smallGrid ? q < double(bestD2) : int64_t(std::sqrt(q)) < bestD;
+      LONG r = first;
+      bool ringPassed = false;
+      if (!nearer) {
+        bool wider = true;
+        for (LONG t = bestR + 2; t >= first && wider; --t) wider = passes(t);
+        if (!wider) continue;
+        r = bestR + 3;
+      } else {
+        if (!ringFits(n, r)) continue;
+        ringPassed = true;
       }
-      if (found) {
-        const double dx = double(n.x - cx), dy = double(n.y - cy);
-        const int64_t d = int64_t(std::sqrt(dx * dx + dy * dy));
-        if (std::abs(int64_t(r) - bestR) > 2 || d < bestD) {
-          best = n;
-          bestD = d;
-          bestR = r;
-        }
+      // Grow r while the ring and the square fit.
+      for (;; ++r, ringPassed = false) {
+        if (!ringPassed && !ringFits(n, r)) break;
+        if (!squareFits(n, std::max<LONG>(LONG(r * 0.707), 1))) break;
       }
+      best = n;
+      bestD = int64_t(std::sqrt(q));
+      bestD2 = bestD * bestD;
+      bestR = r;
       if (bestR > 60) break;
     }
   }
@@ -388,7 +503,7 @@ class WalkStates {
   size_t m_Recorded = 1;
 };
 
-void TraceEdges(const PxImage& pic, DWORD* labels, PxArea& area, SplitWork& work) {
+void TraceEdges(const PxImage& pic, const LabelView& view, PxArea& area, SplitWork& work) {
   const Grid g = GridOf(pic);
   const DWORD i = area.GetAreaIndex();
   const DWORD traced = i + 2;
@@ -403,8 +518,7 @@ void TraceEdges(const PxImage& pic, DWORD* labels, PxArea& area, SplitWork& work
   WalkStates states(g);
 
   for (const POINT start : edges) {
-    if (!g.Inside(start.x, start.y) || LoadLabel(labels, g.At(start.x, start.y)) == traced)
-      continue;
+    if (!view.Inside(start.x, start.y) || view.Load(start.x, start.y) == traced) continue;
     if (pic.GetEscape()) return;
 
     int dir = 0;
@@ -417,19 +531,19 @@ void TraceEdges(const PxImage& pic, DWORD* labels, PxArea& area, SplitWork& work
     bool watching = false;
     for (;;) {
       const POINT cand{cur.x + kTraceDirections[dir].x, cur.y + kTraceDirections[dir].y};
-      if (!g.Inside(cand.x, cand.y) || DWORD(LoadLabel(labels, g.At(cand.x, cand.y)) - i) > 2) {
+      if (!view.Inside(cand.x, cand.y) || DWORD(view.Load(cand.x, cand.y) - i) > 2) {
         dir = (dir + 1) % 8;
         if (++failures == 8) break;
         continue;
       }
       cur = cand;
-      const size_t at = g.At(cur.x, cur.y);
+      DWORD* at = view.At(cur.x, cur.y);
       bool end = false;
-      if (LoadLabel(labels, at) == traced) {
+      if (LoadLabel(at, 0) == traced) {
         ++revisits;
         if (stack.size() > 10 && int64_t(stack.size()) - revisits < 5) end = true;
       }
-      StoreLabel(labels, at, traced);
+      StoreLabel(at, 0, traced);
       stack.push_back(cur);
       const int32_t back = TraceDirectionOf(cur, start);
       if ((cur.x == start.x && cur.y == start.y) || back == dir || back == (dir + 3) % 8)
@@ -464,14 +578,64 @@ void TraceEdges(const PxImage& pic, DWORD* labels, PxArea& area, SplitWork& work
   }
 }
 
+// A region as its runs give it: pixel and edge-pixel counts and bounding
+// rectangle (left <= x < right, top <= y < bottom).
+struct SplitRegion {
+  uint32_t pixels = 0;
+  uint32_t edges = 0;
+  RECT box{};
+};
+
+// Gathers the runs of the region whose first run is `root` into `list`,
+// going from run to run of one colour that touch in the rows above and
+// below; `gathered` marks the runs taken (the runs of no other region are
+// ever looked at there).
+SplitRegion GatherRegion(const Run* runs, const uint32_t* rowFirst, LONG height, uint32_t root,
+                         uint8_t* gathered, std::vector<uint32_t>& list) {
+  SplitRegion region;
+  region.box = RECT{runs[root].x0, runs[root].y, runs[root].x1, runs[root].y + 1};
+  list.clear();
+  list.push_back(root);
+  gathered[root] = 1;
+  for (size_t next = 0; next < list.size(); ++next) {
+    const Run& run = runs[list[next]];
+    region.pixels += uint32_t(run.x1 - run.x0);
+    region.edges += run.edges;
+    region.box.left = std::min(region.box.left, run.x0);
+    region.box.top = std::min(region.box.top, run.y);
+    region.box.right = std::max(region.box.right, run.x1);
+    region.box.bottom = std::max(region.box.bottom, run.y + 1);
+    for (const LONG y : {run.y - 1, run.y + 1}) {
+      if (y < 0 || y >= height) continue;
+      const Run* end = runs + rowFirst[y + 1];
+      for (const Run* other = runs + (y < run.y ? run.below : run.above);
+           other != end && other->x0 < run.x1; ++other) {
+        const uint32_t id = uint32_t(other - runs);
+        if (other->key == run.key && !gathered[id]) {
+          gathered[id] = 1;
+          list.push_back(id);
+        }
+      }
+    }
+  }
+  return region;
+}
+
+// A map of its own for regions whose rectangle is small or mostly theirs;
+// clearing it costs no more than a few times the region's own work.
+bool OwnMapFits(const SplitRegion& region) {
+  const uint64_t area = uint64_t(region.box.right - region.box.left) *
+                        uint64_t(region.box.bottom - region.box.top);
+  return area <= (uint64_t(1) << 20) && area <= 8 * uint64_t(region.pixels) + 4096;
+}
+
 // Floods a region from its seed in breadth-first order, as the column scan
 // started it: its pixels read i + 1 until reached, then i. Lists every pixel
 // once in the order reached, each edge pixel once more right after its
 // neighbours were looked at; `pixels` and `edges` size the lists exactly.
 // The pixel reached last, where the label search starts.
-POINT Flood(const PxImage& pic, DWORD* labels, PxArea& area, POINT seed, size_t pixels,
+POINT Flood(const PxImage& pic, const LabelView& view, PxArea& area, POINT seed, size_t pixels,
             size_t edges, SplitWork& work) {
-  const Grid g = GridOf(pic);
   const DWORD i = area.GetAreaIndex();
   PxPointList& points = area.GetAreaPtList();
   PxPointList& edgePoints = area.GetEdgePoints();
@@ -481,7 +645,7 @@ POINT Flood(const PxImage& pic, DWORD* labels, PxArea& area, POINT seed, size_t 
   queue.Clear();
   queue.Push(seed);
   points.push_back(seed);
-  StoreLabel(labels, g.At(seed.x, seed.y), i);
+  view.Store(seed.x, seed.y, i);
   POINT last = seed;
   for (size_t head = 0; !queue.Empty(); ++head) {
     if (head % kEscapeStride == kEscapeStride - 1 && pic.GetEscape()) break;
@@ -489,14 +653,14 @@ POINT Flood(const PxImage& pic, DWORD* labels, PxArea& area, POINT seed, size_t 
     int same = 0;
     for (const POINT& off : kNeighbours4) {
       const POINT n{c.x + off.x, c.y + off.y};
-      if (!g.Inside(n.x, n.y)) continue;
-      const size_t at = g.At(n.x, n.y);
-      const DWORD label = LoadLabel(labels, at);
+      if (!view.Inside(n.x, n.y)) continue;
+      DWORD* at = view.At(n.x, n.y);
+      const DWORD label = LoadLabel(at, 0);
       if (label == i) {
         ++same;
       } else if (label == i + 1) {
         ++same;
-        StoreLabel(labels, at, i);
+        StoreLabel(at, 0, i);
         queue.Push(n);
         last = n;
         points.push_back(n);
@@ -517,13 +681,13 @@ int32_t PxImage::GetDirecntion(POINT from, POINT to) { return TraceDirectionOf(f
 void PxImage::AreaCenter(DWORD* labels, PxArea* area, POINT start) {
   if (!labels || !area || !m_Dib) return;
   SplitWork work;
-  FindLabel(*this, labels, *area, start, work);
+  FindLabel(*this, WholeView(*this, labels), *area, start, work);
 }
 
 void PxImage::AreaEdge(DWORD* labels, PxImage* /*source*/, PxArea* area, POINT /*unused*/) {
   if (!labels || !area || !m_Dib) return;
   SplitWork work;
-  TraceEdges(*this, labels, *area, work);
+  TraceEdges(*this, WholeView(*this, labels), *area, work);
 }
 
 bool PxImage::AreaDepartment(PxImage* source) {
@@ -546,21 +710,22 @@ bool PxImage::AreaDepartment(PxImage* source) {
 
   try {
     const ColourKeys keys(*src);
-    auto labelMap = std::make_unique_for_overwrite<DWORD[]>(count);
     auto squareMap = std::make_unique_for_overwrite<uint16_t[]>(count);
-    DWORD* labels = labelMap.get();
     SetProgress(0);
 
     // The runs of every row, joined into regions band by band on every core.
     std::mutex bandsLock;
     std::vector<RunBand> bands;
-    std::atomic<bool> outOfMemory{false};
+    std::atomic<bool> outOfMemory{false}, cancelled{false};
     RunInRowBands(size_t(g.h), size_t(g.w), [&](size_t first, size_t last) {
       try {
         RunBand band;
         band.first = LONG(first);
         band.last = LONG(last);
-        if (!ScanBand(*this, keys, squareMap.get(), band)) return;
+        if (!ScanBand(*this, keys, squareMap.get(), band)) {
+          cancelled = true;
+          return;
+        }
         const std::lock_guard<std::mutex> hold(bandsLock);
         bands.push_back(std::move(band));
       } catch (const std::bad_alloc&) {
@@ -568,127 +733,155 @@ bool PxImage::AreaDepartment(PxImage* source) {
       }
     });
     if (outOfMemory) throw std::bad_alloc();
-    if (GetEscape()) {
+    if (cancelled || GetEscape()) {
       SetLastError("Cancelled");
       return false;
     }
     std::sort(bands.begin(), bands.end(),
               [](const RunBand& a, const RunBand& b) { return a.first < b.first; });
 
-    // One list of runs, then the joins across the bands' borders.
-    size_t runCount = 0;
-    for (const RunBand& band : bands) runCount += band.runs.size();
-    if (runCount > 0xFFFFFFFFu) throw std::bad_alloc();
-    std::vector<Run> runs(runCount);
+    // One list of runs, copied band by band on every core, then the joins
+    // across the bands' borders.
+    std::vector<uint32_t> bandOffset(bands.size() + 1, 0);
+    for (size_t b = 0; b < bands.size(); ++b)
+      bandOffset[b + 1] = bandOffset[b] + uint32_t(bands[b].runs.size());
+    const size_t runCount = bandOffset.back();
+    auto runList = std::make_unique_for_overwrite<Run[]>(runCount);
+    Run* const runs = runList.get();
     std::vector<uint32_t> rowFirst(size_t(g.h) + 1);
-    {
-      uint32_t offset = 0;
-      for (RunBand& band : bands) {
-        for (size_t k = 0; k < band.runs.size(); ++k) {
-          Run r = band.runs[k];
-          r.parent += offset;
-          runs[offset + k] = r;
+    rowFirst[size_t(g.h)] = uint32_t(runCount);
+    // Roots of the runs' trees are the regions' first runs in scan order.
+    std::vector<std::vector<uint32_t>> bandRoots(bands.size());
+    auto forEachBand = [&](auto&& job) {
+      RunInRowBands(bands.size(), count / bands.size() + 1, [&](size_t first, size_t last) {
+        try {
+          for (size_t b = first; b < last; ++b) job(b);
+        } catch (const std::bad_alloc&) {
+          outOfMemory = true;
         }
-        for (LONG y = band.first; y < band.last; ++y)
-          rowFirst[size_t(y)] = band.rowFirst[size_t(y - band.first)] + offset;
-        offset += uint32_t(band.runs.size());
-        std::vector<Run>().swap(band.runs);
+      });
+      if (outOfMemory) throw std::bad_alloc();
+    };
+    forEachBand([&](size_t b) {
+      RunBand& band = bands[b];
+      const uint32_t offset = bandOffset[b];
+      for (size_t k = 0; k < band.runs.size(); ++k) {
+        Run& run = runs[offset + k];
+        run = band.runs[k];
+        run.parent += offset;
+        run.below += offset;
+        run.above += offset;
       }
-      rowFirst[size_t(g.h)] = offset;
-    }
+      for (LONG y = band.first; y < band.last; ++y)
+        rowFirst[size_t(y)] = band.rowFirst[size_t(y - band.first)] + offset;
+      std::vector<Run>().swap(band.runs);
+    });
     for (size_t b = 1; b < bands.size(); ++b) {
       const size_t y = size_t(bands[b].first);
-      UniteRows(runs.data(), rowFirst[y - 1], rowFirst[y], rowFirst[y], rowFirst[y + 1]);
+      UniteRows(runs, rowFirst[y - 1], rowFirst[y], rowFirst[y], rowFirst[y + 1]);
       MendSquares(keys, g, bands[b].first, bands[b].last, squareMap.get());
     }
+    forEachBand([&](size_t b) {
+      for (uint32_t r = bandOffset[b]; r < bandOffset[b + 1]; ++r)
+        if (runs[r].parent == r) bandRoots[b].push_back(r);
+    });
     bands.clear();
     SetProgress(5);
 
     // The regions in the order the column-by-column scan meets their first
     // pixels; each takes its index in that order, as if started by the scan.
-    std::vector<uint32_t> regionOf(runCount);
-    struct Region {
-      POINT seed;
-      DWORD index;
-      uint32_t pixels;
-      uint32_t edges;
-    };
     std::vector<uint32_t> roots;
-    for (uint32_t r = 0; r < runCount; ++r) {
-      runs[r].parent = FindRoot(runs.data(), r);
-      if (runs[r].parent == r) roots.push_back(r);
+    for (std::vector<uint32_t>& band : bandRoots) {
+      roots.insert(roots.end(), band.begin(), band.end());
+      std::vector<uint32_t>().swap(band);
     }
     std::sort(roots.begin(), roots.end(),
               [&](uint32_t a, uint32_t b) { return RunBefore(runs[a], runs[b]); });
-    std::vector<Region> regions(roots.size());
+    std::vector<std::unique_ptr<PxArea>> areas(roots.size());
     for (size_t k = 0; k < roots.size(); ++k) {
-      regionOf[roots[k]] = uint32_t(k);
-      regions[k] = Region{POINT{runs[roots[k]].x0, runs[roots[k]].y}, 0, 0, 0};
-    }
-    for (uint32_t r = 0; r < runCount; ++r) {
-      const uint32_t k = regionOf[runs[r].parent];  // parents are roots now
-      regionOf[r] = k;
-      regions[k].pixels += uint32_t(runs[r].x1 - runs[r].x0);
-      regions[k].edges += runs[r].edges;
-    }
-    std::vector<std::unique_ptr<PxArea>> areas(regions.size());
-    for (size_t k = 0; k < regions.size(); ++k) {
       auto area = std::make_unique<PxArea>();
       // An index whose three label values would run through 0 is skipped.
       while (area->GetAreaIndex() == 0 || area->GetAreaIndex() >= 0xFFFFFFFEu)
         area = std::make_unique<PxArea>();
-      regions[k].index = area->GetAreaIndex();
-      area->m_Color = src->GetPixelColor(regions[k].seed.x, regions[k].seed.y, true);
-      // One pixel gives two area points; such regions are not kept.
-      if (regions[k].pixels >= 2) areas[k] = std::move(area);
+      area->m_Color = src->GetPixelColor(runs[roots[k]].x0, runs[roots[k]].y, true);
+      areas[k] = std::move(area);
     }
-
-    // Every pixel starts as its region's i + 1: "not reached yet" to the
-    // region's flooding, which marks what it reaches i.
-    RunInRowBands(size_t(g.h), size_t(g.w), [&](size_t first, size_t last) {
-      for (size_t y = first; y < last; ++y) {
-        DWORD* row = labels + y * size_t(g.w);
-        for (uint32_t r = rowFirst[y]; r < rowFirst[y + 1]; ++r)
-          std::fill(row + runs[r].x0, row + runs[r].x1, regions[regionOf[r]].index + 1);
-      }
-    });
-    std::vector<Run>().swap(runs);
-    std::vector<uint32_t>().swap(regionOf);
-    std::vector<uint32_t>().swap(rowFirst);
     SetProgress(10);
 
-    // Each region is flooded, searched and traced on its own pixels' labels
-    // only (i, i + 1, i + 2; no other region's labels ever fall among them),
-    // so regions are done on every core, each taking the next one not
-    // started, with the result of the scan's order.
+    // Each region is flooded, searched and traced on its own labels only:
+    // i + 1 on its pixels before its flooding, which marks what it reaches
+    // i, and 0 elsewhere. A region whose bounding rectangle is not much more
+    // than its pixels gets a map of that rectangle of its own, which the
+    // cache holds; the others share one map of the whole picture, in which
+    // no other region's labels ever fall among i, i + 1 and i + 2 (pages
+    // that no such region touches cost nothing). So regions are done on
+    // every core, each taking the next one not started, with the result of
+    // the scan's order.
+    std::unique_ptr<DWORD[], void (*)(void*)> sharedMap(
+        static_cast<DWORD*>(std::calloc(count, sizeof(DWORD))), std::free);
+    if (!sharedMap) throw std::bad_alloc();
+    const LabelView whole = WholeView(*this, sharedMap.get());
+    // Runs gathered into their region, each by its own region's task.
+    std::vector<uint8_t> gathered(runCount, 0);
+
     std::atomic<size_t> nextArea{0}, doneAreas{0};
     std::mutex progressLock;
     // Progress runs from 10 to where the column scan left it, at its last column.
     const LONG finalProgress = LONG(10 + int64_t(g.w - 1) * 90 / g.w);
-    LONG shown = 10;
-    const size_t total = regions.size();
+    std::atomic<LONG> shown{10};
+    const size_t total = roots.size();
     const size_t workers = std::max(1u, std::thread::hardware_concurrency());
     RunInRowBands(workers, count / workers + 1, [&](size_t, size_t) {
       try {
         SplitWork own;
         own.squares = squareMap.get();
+        std::vector<DWORD> ownMap;
         for (;;) {
           const size_t k = nextArea.fetch_add(1, std::memory_order_relaxed);
-          if (k >= total || GetEscape() || outOfMemory) return;
+          if (k >= total || outOfMemory) return;
+          if (GetEscape()) {
+            cancelled = true;
+            return;
+          }
+          const SplitRegion region =
+              GatherRegion(runs, rowFirst.data(), g.h, roots[k], gathered.data(), own.runs);
+          // One pixel gives two area points; such regions are not kept.
+          if (region.pixels < 2) areas[k].reset();
           if (areas[k]) {
             PxArea& area = *areas[k];
-            const POINT last = Flood(*this, labels, area, regions[k].seed, regions[k].pixels,
-                                     regions[k].edges, own);
-            if (GetEscape()) return;
-            FindLabel(*this, labels, area, last, own);
-            if (!GetEscape()) TraceEdges(*this, labels, area, own);
+            const DWORD i = area.GetAreaIndex();
+            LabelView view = whole;
+            if (OwnMapFits(region)) {
+              const RECT& b = region.box;
+              const size_t stride = size_t(b.right - b.left);
+              const size_t size = stride * size_t(b.bottom - b.top);
+              if (ownMap.size() < size) ownMap.resize(size);
+              std::fill_n(ownMap.begin(), size, 0);
+              view = LabelView{ownMap.data(), b.left, b.top, b.right, b.bottom, stride};
+            }
+            for (const uint32_t r : own.runs) {
+              DWORD* at = view.At(runs[r].x0, runs[r].y);
+              for (LONG x = runs[r].x0; x < runs[r].x1; ++x, ++at) StoreLabel(at, 0, i + 1);
+            }
+            const POINT seed{runs[roots[k]].x0, runs[roots[k]].y};
+            const POINT last = Flood(*this, view, area, seed, region.pixels, region.edges, own);
+            if (GetEscape()) {
+              cancelled = true;
+              return;
+            }
+            FindLabel(*this, view, area, last, own);
+            if (!GetEscape()) TraceEdges(*this, view, area, own);
+            if (GetEscape()) {
+              cancelled = true;
+              return;
+            }
           }
           const size_t done = doneAreas.fetch_add(1, std::memory_order_relaxed) + 1;
           const LONG percent = LONG(10 + done * size_t(finalProgress - 10) / total);
-          if (percent > shown) {
+          if (percent > shown.load(std::memory_order_relaxed)) {
             const std::lock_guard<std::mutex> hold(progressLock);
-            if (percent > shown) {
-              shown = percent;
+            if (percent > shown.load(std::memory_order_relaxed)) {
+              shown.store(percent, std::memory_order_relaxed);
               SetProgress(percent);
             }
           }
@@ -698,7 +891,7 @@ bool PxImage::AreaDepartment(PxImage* source) {
       }
     });
     if (outOfMemory) throw std::bad_alloc();
-    if (GetEscape()) {
+    if (cancelled || GetEscape()) {
       SetLastError("Cancelled");
       return false;
     }
