@@ -374,23 +374,25 @@ void FindLabel(const PxImage& pic, const LabelView& view, PxArea& area, POINT st
   const DWORD i = area.GetAreaIndex();
   // Labelled i or i + 1: a pixel of this region.
   auto own = [&](LONG x, LONG y) { return view.Inside(x, y) && DWORD(view.Load(x, y) - i) <= 1; };
+  // Any order of the sixteen points gives the same answer; opposite points
+  // first find a border sooner.
+  static constexpr int kRingOrder[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
   auto ringFits = [&](POINT n, LONG r) {
-    if (smallGrid && n.x - r >= view.left && n.y - r >= view.bottom &&
-        int64_t(n.x) + r < view.right && int64_t(n.y) + r < view.top) {
-      const RingStep& step = work.rings.At(r);
-      const DWORD* centre = view.At(n.x, n.y);
-      const ptrdiff_t stride = ptrdiff_t(view.stride);
-      for (int k = 0; k < 16; ++k) {
-        const DWORD label =
-            (step.exact >> k) & 1
-                ? LoadLabel(centre + step.dy[k] * stride + step.dx[k], 0)
-                : view.Load(LONG(ring.cosA[k] * r + n.x), LONG(ring.sinA[k] * r + n.y));
-        if (DWORD(label - i) > 1) return false;
+    // Offsets from the centre hold where no coordinate sum can go negative.
+    const RingStep* step = smallGrid && n.x >= r && n.y >= r ? &work.rings.At(r) : nullptr;
+    const bool within = n.x - r >= view.left && n.y - r >= view.bottom &&
+                        int64_t(n.x) + r < view.right && int64_t(n.y) + r < view.top;
+    for (const int k : kRingOrder) {
+      LONG x, y;
+      if (step && ((step->exact >> k) & 1)) {
+        x = n.x + step->dx[k];
+        y = n.y + step->dy[k];
+      } else {
+        x = LONG(ring.cosA[k] * r + n.x);
+        y = LONG(ring.sinA[k] * r + n.y);
       }
-      return true;
-    }
-    for (int k = 0; k < 16; ++k) {
-      if (!own(LONG(ring.cosA[k] * r + n.x), LONG(ring.sinA[k] * r + n.y))) return false;
+      if (!within && !view.Inside(x, y)) return false;
+      if (DWORD(view.Load(x, y) - i) > 1) return false;
     }
     return true;
   };
