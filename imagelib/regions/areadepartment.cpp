@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include <malloc.h>
+
 #include "imagelib/core/pximage.h"
 #include "imagelib/regions/pxarea.h"
 #include "imagelib/regions/rowbands.h"
@@ -70,6 +72,26 @@ struct LabelView {
   }
   DWORD Load(LONG x, LONG y) const { return LoadLabel(At(x, y), 0); }
   void Store(LONG x, LONG y, DWORD value) const { StoreLabel(At(x, y), 0, value); }
+};
+
+// A region's own map of its bounding rectangle, a byte per pixel: 0 for
+// pixels of other regions, label - i + 1 for the region's labels i, i + 1
+// and i + 2. Only the region's own job uses it.
+struct OwnView {
+  BYTE* base;  // entry of (left, bottom)
+  LONG left;
+  LONG bottom;
+  LONG right;
+  LONG top;
+  size_t stride;
+  DWORD i;
+  bool Inside(LONG x, LONG y) const { return x >= left && y >= bottom && x < right && y < top; }
+  BYTE* At(LONG x, LONG y) const { return base + size_t(y - bottom) * stride + size_t(x - left); }
+  DWORD Load(LONG x, LONG y) const {
+    const BYTE b = *At(x, y);
+    return b ? i - 1 + b : 0;
+  }
+  void Store(LONG x, LONG y, DWORD value) const { *At(x, y) = BYTE(value - i + 1); }
 };
 
 LabelView WholeView(const PxImage& pic, DWORD* labels) {
@@ -217,7 +239,6 @@ class RingSteps {
 // Buffers of one split, reused from region to region.
 struct SplitWork {
   RingSteps rings;
-  std::vector<uint32_t> runs;  // the region's runs
   // Side of the largest one-colour square whose top-right pixel (largest x
   // and y) is the entry's pixel; null outside a split.
   const uint16_t* squares = nullptr;
@@ -300,29 +321,35 @@ void UniteRows(Run* runs, uint32_t belowFirst, uint32_t belowEnd, uint32_t first
   }
 }
 
-// The runs of a band of rows, linked among themselves, and the band's square
-// map rows computed as if no square reached below the band.
-struct RunBand {
-  LONG first = 0;
-  LONG last = 0;
-  std::vector<Run> runs;
-  std::vector<uint32_t> rowFirst;  // per row of the band, its first run
-};
+// The number of runs in rows [first, last), row by row. False when cancelled.
+bool CountRuns(const PxImage& pic, const ColourKeys& keys, LONG first, LONG last,
+               uint32_t* rowRuns) {
+  const Grid g = GridOf(pic);
+  std::vector<uint32_t> row(size_t(g.w));
+  for (LONG y = first; y < last; ++y) {
+    if (pic.GetEscape()) return false;
+    keys.Row(y, g.w, row.data());
+    uint32_t n = 1;
+    for (LONG x = 1; x < g.w; ++x) n += row[x] != row[x - 1];
+    rowRuns[y] = n;
+  }
+  return true;
+}
 
-bool ScanBand(const PxImage& pic, const ColourKeys& keys, uint16_t* squares, RunBand& band) {
+// Lists the runs of rows [first, last) at their places in the picture's list
+// of runs, joined and linked among themselves, and the band's square map
+// rows computed as if no square reached below the band.
+void ScanBand(const PxImage& pic, const ColourKeys& keys, LONG first, LONG last,
+              const uint32_t* rowFirst, Run* runs, uint16_t* squares) {
   const Grid g = GridOf(pic);
   std::vector<uint32_t> below(size_t(g.w)), row(size_t(g.w)), above(size_t(g.w));
-  if (band.first > 0) keys.Row(band.first - 1, g.w, below.data());
-  keys.Row(band.first, g.w, row.data());
-  band.rowFirst.assign(size_t(band.last - band.first) + 1, 0);
-  std::vector<Run>& runs = band.runs;
-  for (LONG y = band.first; y < band.last; ++y) {
-    if (pic.GetEscape()) return false;
+  if (first > 0) keys.Row(first - 1, g.w, below.data());
+  keys.Row(first, g.w, row.data());
+  for (LONG y = first; y < last; ++y) {
     if (y + 1 < g.h) keys.Row(y + 1, g.w, above.data());
     const bool border = y == 0 || y == g.h - 1;
-    const uint32_t rowStart = uint32_t(runs.size());
-    band.rowFirst[size_t(y - band.first)] = rowStart;
-    for (LONG x = 0; x < g.w;) {
+    uint32_t r = rowFirst[y];
+    for (LONG x = 0; x < g.w; ++r) {
       const uint32_t key = row[x];
       LONG end = x + 1;
       while (end < g.w && row[end] == key) ++end;
@@ -333,20 +360,15 @@ bool ScanBand(const PxImage& pic, const ColourKeys& keys, uint16_t* squares, Run
       } else {
         for (LONG k = x + 1; k < end - 1; ++k) edges += (below[k] != key) | (above[k] != key);
       }
-      runs.push_back(Run{x, end, y, key, uint32_t(runs.size()), edges, 0, 0});
+      runs[r] = Run{x, end, y, key, r, edges, 0, 0};
       x = end;
     }
     uint16_t* out = squares + g.At(0, y);
-    SquareRow(row.data(), below.data(), y > band.first ? out - g.w : nullptr, g.w, out);
-    if (y > band.first) {
-      const uint32_t belowStart = band.rowFirst[size_t(y - 1 - band.first)];
-      UniteRows(runs.data(), belowStart, rowStart, rowStart, uint32_t(runs.size()));
-    }
+    SquareRow(row.data(), below.data(), y > first ? out - g.w : nullptr, g.w, out);
+    if (y > first) UniteRows(runs, rowFirst[y - 1], rowFirst[y], rowFirst[y], rowFirst[y + 1]);
     std::swap(below, row);
     std::swap(row, above);
   }
-  band.rowFirst.back() = uint32_t(runs.size());
-  return true;
 }
 
 // Carries the squares of the band below into a band's first rows, until a
@@ -365,7 +387,8 @@ void MendSquares(const ColourKeys& keys, const Grid& g, LONG first, LONG last, u
   }
 }
 
-void FindLabel(const PxImage& pic, const LabelView& view, PxArea& area, POINT start,
+template <class View>
+void FindLabel(const PxImage& pic, const View& view, PxArea& area, POINT start,
                SplitWork& work) {
   const Ring& ring = Ring::Angles();
   const Grid g = GridOf(pic);
@@ -505,7 +528,8 @@ class WalkStates {
   size_t m_Recorded = 1;
 };
 
-void TraceEdges(const PxImage& pic, const LabelView& view, PxArea& area, SplitWork& work) {
+template <class View>
+void TraceEdges(const PxImage& pic, const View& view, PxArea& area, SplitWork& work) {
   const Grid g = GridOf(pic);
   const DWORD i = area.GetAreaIndex();
   const DWORD traced = i + 2;
@@ -539,13 +563,12 @@ void TraceEdges(const PxImage& pic, const LabelView& view, PxArea& area, SplitWo
         continue;
       }
       cur = cand;
-      DWORD* at = view.At(cur.x, cur.y);
       bool end = false;
-      if (LoadLabel(at, 0) == traced) {
+      if (view.Load(cur.x, cur.y) == traced) {
         ++revisits;
         if (stack.size() > 10 && int64_t(stack.size()) - revisits < 5) end = true;
       }
-      StoreLabel(at, 0, traced);
+      view.Store(cur.x, cur.y, traced);
       stack.push_back(cur);
       const int32_t back = TraceDirectionOf(cur, start);
       if ((cur.x == start.x && cur.y == start.y) || back == dir || back == (dir + 3) % 8)
@@ -580,12 +603,23 @@ void TraceEdges(const PxImage& pic, const LabelView& view, PxArea& area, SplitWo
   }
 }
 
-// A region as its runs give it: pixel and edge-pixel counts and bounding
-// rectangle (left <= x < right, top <= y < bottom).
+// Pixels [x0, x1) of row y of one region.
+struct Span {
+  LONG x0;
+  LONG x1;
+  LONG y;
+};
+
+// A region as its runs give it: pixel and edge-pixel counts, bounding
+// rectangle (left <= x < right, top <= y < bottom) and where its spans lie
+// in the gathering thread's list.
 struct SplitRegion {
   uint32_t pixels = 0;
   uint32_t edges = 0;
   RECT box{};
+  uint32_t spanList = 0;
+  size_t firstSpan = 0;
+  size_t spanCount = 0;
 };
 
 // Gathers the runs of the region whose first run is `root` into `list`,
@@ -593,14 +627,16 @@ struct SplitRegion {
 // below; `gathered` marks the runs taken (the runs of no other region are
 // ever looked at there).
 SplitRegion GatherRegion(const Run* runs, const uint32_t* rowFirst, LONG height, uint32_t root,
-                         uint8_t* gathered, std::vector<uint32_t>& list) {
+                         uint8_t* gathered, std::vector<uint32_t>& list, std::vector<Span>& spans) {
   SplitRegion region;
   region.box = RECT{runs[root].x0, runs[root].y, runs[root].x1, runs[root].y + 1};
+  region.firstSpan = spans.size();
   list.clear();
   list.push_back(root);
   gathered[root] = 1;
   for (size_t next = 0; next < list.size(); ++next) {
     const Run& run = runs[list[next]];
+    spans.push_back(Span{run.x0, run.x1, run.y});
     region.pixels += uint32_t(run.x1 - run.x0);
     region.edges += run.edges;
     region.box.left = std::min(region.box.left, run.x0);
@@ -620,23 +656,28 @@ SplitRegion GatherRegion(const Run* runs, const uint32_t* rowFirst, LONG height,
       }
     }
   }
+  region.spanCount = spans.size() - region.firstSpan;
   return region;
 }
 
-// A map of its own for regions whose rectangle is small or mostly theirs;
-// clearing it costs no more than a few times the region's own work.
+// A map of its own for regions whose rectangle is mostly theirs: clearing
+// it costs no more than a few times the region's own work.
 bool OwnMapFits(const SplitRegion& region) {
   const uint64_t area = uint64_t(region.box.right - region.box.left) *
                         uint64_t(region.box.bottom - region.box.top);
-  return area <= (uint64_t(1) << 20) && area <= 8 * uint64_t(region.pixels) + 4096;
+  return area <= (uint64_t(1) << 26) && area <= 8 * uint64_t(region.pixels) + 65536;
 }
+
+// Own maps up to this many bytes stay with their thread for the next region.
+constexpr size_t kKeptOwnMap = size_t(1) << 20;
 
 // Floods a region from its seed in breadth-first order, as the column scan
 // started it: its pixels read i + 1 until reached, then i. Lists every pixel
 // once in the order reached, each edge pixel once more right after its
 // neighbours were looked at; `pixels` and `edges` size the lists exactly.
 // The pixel reached last, where the label search starts.
-POINT Flood(const PxImage& pic, const LabelView& view, PxArea& area, POINT seed, size_t pixels,
+template <class View>
+POINT Flood(const PxImage& pic, const View& view, PxArea& area, POINT seed, size_t pixels,
             size_t edges, SplitWork& work) {
   const DWORD i = area.GetAreaIndex();
   PxPointList& points = area.GetAreaPtList();
@@ -656,13 +697,12 @@ POINT Flood(const PxImage& pic, const LabelView& view, PxArea& area, POINT seed,
     for (const POINT& off : kNeighbours4) {
       const POINT n{c.x + off.x, c.y + off.y};
       if (!view.Inside(n.x, n.y)) continue;
-      DWORD* at = view.At(n.x, n.y);
-      const DWORD label = LoadLabel(at, 0);
+      const DWORD label = view.Load(n.x, n.y);
       if (label == i) {
         ++same;
       } else if (label == i + 1) {
         ++same;
-        StoreLabel(at, 0, i);
+        view.Store(n.x, n.y, i);
         queue.Push(n);
         last = n;
         points.push_back(n);
@@ -710,26 +750,24 @@ bool PxImage::AreaDepartment(PxImage* source) {
     return false;
   }
 
+  // The worker threads' scratch lists are freed into their own heaps, which
+  // would keep them from the steps after the split; hand them back once
+  // everything of this call has gone.
+  struct TrimOnReturn {
+    ~TrimOnReturn() { malloc_trim(0); }
+  } trim;
   try {
     const ColourKeys keys(*src);
     auto squareMap = std::make_unique_for_overwrite<uint16_t[]>(count);
     SetProgress(0);
 
-    // The runs of every row, joined into regions band by band on every core.
-    std::mutex bandsLock;
-    std::vector<RunBand> bands;
+    // The runs of every row, counted, then listed and joined into regions
+    // band by band on every core, in one list allocated here.
     std::atomic<bool> outOfMemory{false}, cancelled{false};
+    std::vector<uint32_t> rowFirst(size_t(g.h) + 1, 0);
     RunInRowBands(size_t(g.h), size_t(g.w), [&](size_t first, size_t last) {
       try {
-        RunBand band;
-        band.first = LONG(first);
-        band.last = LONG(last);
-        if (!ScanBand(*this, keys, squareMap.get(), band)) {
-          cancelled = true;
-          return;
-        }
-        const std::lock_guard<std::mutex> hold(bandsLock);
-        bands.push_back(std::move(band));
+        if (!CountRuns(*this, keys, LONG(first), LONG(last), rowFirst.data() + 1)) cancelled = true;
       } catch (const std::bad_alloc&) {
         outOfMemory = true;
       }
@@ -739,64 +777,38 @@ bool PxImage::AreaDepartment(PxImage* source) {
       SetLastError("Cancelled");
       return false;
     }
-    std::sort(bands.begin(), bands.end(),
-              [](const RunBand& a, const RunBand& b) { return a.first < b.first; });
-
-    // One list of runs, copied band by band on every core, then the joins
-    // across the bands' borders.
-    std::vector<uint32_t> bandOffset(bands.size() + 1, 0);
-    for (size_t b = 0; b < bands.size(); ++b)
-      bandOffset[b + 1] = bandOffset[b] + uint32_t(bands[b].runs.size());
-    const size_t runCount = bandOffset.back();
+    for (size_t y = 0; y < size_t(g.h); ++y) rowFirst[y + 1] += rowFirst[y];
+    const size_t runCount = rowFirst.back();
     auto runList = std::make_unique_for_overwrite<Run[]>(runCount);
     Run* const runs = runList.get();
-    std::vector<uint32_t> rowFirst(size_t(g.h) + 1);
-    rowFirst[size_t(g.h)] = uint32_t(runCount);
-    // Roots of the runs' trees are the regions' first runs in scan order.
-    std::vector<std::vector<uint32_t>> bandRoots(bands.size());
-    auto forEachBand = [&](auto&& job) {
-      RunInRowBands(bands.size(), count / bands.size() + 1, [&](size_t first, size_t last) {
-        try {
-          for (size_t b = first; b < last; ++b) job(b);
-        } catch (const std::bad_alloc&) {
-          outOfMemory = true;
-        }
-      });
-      if (outOfMemory) throw std::bad_alloc();
-    };
-    forEachBand([&](size_t b) {
-      RunBand& band = bands[b];
-      const uint32_t offset = bandOffset[b];
-      for (size_t k = 0; k < band.runs.size(); ++k) {
-        Run& run = runs[offset + k];
-        run = band.runs[k];
-        run.parent += offset;
-        run.below += offset;
-        run.above += offset;
+    std::mutex bandsLock;
+    std::vector<LONG> bandStarts;
+    RunInRowBands(size_t(g.h), size_t(g.w), [&](size_t first, size_t last) {
+      try {
+        ScanBand(*this, keys, LONG(first), LONG(last), rowFirst.data(), runs, squareMap.get());
+        const std::lock_guard<std::mutex> hold(bandsLock);
+        bandStarts.push_back(LONG(first));
+      } catch (const std::bad_alloc&) {
+        outOfMemory = true;
       }
-      for (LONG y = band.first; y < band.last; ++y)
-        rowFirst[size_t(y)] = band.rowFirst[size_t(y - band.first)] + offset;
-      std::vector<Run>().swap(band.runs);
     });
-    for (size_t b = 1; b < bands.size(); ++b) {
-      const size_t y = size_t(bands[b].first);
+    if (outOfMemory) throw std::bad_alloc();
+    // The joins across the bands' borders; the squares reaching across them.
+    std::sort(bandStarts.begin(), bandStarts.end());
+    for (size_t b = 1; b < bandStarts.size(); ++b) {
+      const size_t y = size_t(bandStarts[b]);
       UniteRows(runs, rowFirst[y - 1], rowFirst[y], rowFirst[y], rowFirst[y + 1]);
-      MendSquares(keys, g, bands[b].first, bands[b].last, squareMap.get());
+      const LONG last = b + 1 < bandStarts.size() ? bandStarts[b + 1] : g.h;
+      MendSquares(keys, g, bandStarts[b], last, squareMap.get());
     }
-    forEachBand([&](size_t b) {
-      for (uint32_t r = bandOffset[b]; r < bandOffset[b + 1]; ++r)
-        if (runs[r].parent == r) bandRoots[b].push_back(r);
-    });
-    bands.clear();
+    // Roots of the runs' trees are the regions' first runs in scan order.
+    std::vector<uint32_t> roots;
+    for (uint32_t r = 0; r < runCount; ++r)
+      if (runs[r].parent == r) roots.push_back(r);
     SetProgress(5);
 
     // The regions in the order the column-by-column scan meets their first
     // pixels; each takes its index in that order, as if started by the scan.
-    std::vector<uint32_t> roots;
-    for (std::vector<uint32_t>& band : bandRoots) {
-      roots.insert(roots.end(), band.begin(), band.end());
-      std::vector<uint32_t>().swap(band);
-    }
     std::sort(roots.begin(), roots.end(),
               [&](uint32_t a, uint32_t b) { return RunBefore(runs[a], runs[b]); });
     std::vector<std::unique_ptr<PxArea>> areas(roots.size());
@@ -810,87 +822,126 @@ bool PxImage::AreaDepartment(PxImage* source) {
     }
     SetProgress(10);
 
+    const size_t total = roots.size();
+    const size_t workers = std::max(1u, std::thread::hardware_concurrency());
+    // Runs each region's job on every core, each thread taking the next
+    // region not started; job(k, thread) returns false when cancelled.
+    auto forEachRegion = [&](auto&& job) {
+      std::atomic<size_t> next{0};
+      RunInRowBands(workers, count / workers + 1, [&](size_t thread, size_t) {
+        try {
+          for (;;) {
+            const size_t k = next.fetch_add(1, std::memory_order_relaxed);
+            if (k >= total || outOfMemory) return;
+            if (GetEscape() || !job(k, thread)) {
+              cancelled = true;
+              return;
+            }
+          }
+        } catch (const std::bad_alloc&) {
+          outOfMemory = true;
+        }
+      });
+      if (outOfMemory) throw std::bad_alloc();
+      return !cancelled && !GetEscape();
+    };
+
+    // Each region's spans, counts and rectangle, gathered from its runs, and
+    // the lists of the regions kept sized exactly. The runs go then.
+    std::vector<SplitRegion> regions(total);
+    std::vector<std::vector<Span>> spanLists(workers);
+    std::vector<POINT> seeds(total);
+    {
+      std::vector<uint8_t> gathered(runCount, 0);
+      std::vector<std::vector<uint32_t>> lists(workers);
+      const bool gatheredAll = forEachRegion([&](size_t k, size_t thread) {
+        SplitRegion& region = regions[k];
+        region = GatherRegion(runs, rowFirst.data(), g.h, roots[k], gathered.data(), lists[thread],
+                              spanLists[thread]);
+        region.spanList = uint32_t(thread);
+        seeds[k] = POINT{runs[roots[k]].x0, runs[roots[k]].y};
+        // One pixel gives two area points; such regions are not kept.
+        if (region.pixels < 2) {
+          areas[k].reset();
+        } else {
+          areas[k]->GetAreaPtList().reserve(size_t(region.pixels) + region.edges);
+          areas[k]->GetEdgePoints().reserve(region.edges);
+        }
+        return true;
+      });
+      if (!gatheredAll) {
+        SetLastError("Cancelled");
+        return false;
+      }
+    }
+    runList.reset();
+    std::vector<uint32_t>().swap(roots);
+    std::vector<uint32_t>().swap(rowFirst);
+
     // Each region is flooded, searched and traced on its own labels only:
     // i + 1 on its pixels before its flooding, which marks what it reaches
     // i, and 0 elsewhere. A region whose bounding rectangle is not much more
-    // than its pixels gets a map of that rectangle of its own, which the
-    // cache holds; the others share one map of the whole picture, in which
-    // no other region's labels ever fall among i, i + 1 and i + 2 (pages
-    // that no such region touches cost nothing). So regions are done on
-    // every core, each taking the next one not started, with the result of
-    // the scan's order.
+    // than its pixels gets a map of that rectangle of its own, a byte a
+    // pixel, which the cache holds; the others share one map of the whole
+    // picture, in which no other region's labels ever fall among i, i + 1
+    // and i + 2 (pages that no such region touches cost nothing). So regions
+    // are done on every core with the result of the scan's order.
     std::unique_ptr<DWORD[], void (*)(void*)> sharedMap(
         static_cast<DWORD*>(std::calloc(count, sizeof(DWORD))), std::free);
     if (!sharedMap) throw std::bad_alloc();
     const LabelView whole = WholeView(*this, sharedMap.get());
-    // Runs gathered into their region, each by its own region's task.
-    std::vector<uint8_t> gathered(runCount, 0);
 
-    std::atomic<size_t> nextArea{0}, doneAreas{0};
+    std::atomic<size_t> doneAreas{0};
     std::mutex progressLock;
     // Progress runs from 10 to where the column scan left it, at its last column.
     const LONG finalProgress = LONG(10 + int64_t(g.w - 1) * 90 / g.w);
     std::atomic<LONG> shown{10};
-    const size_t total = roots.size();
-    const size_t workers = std::max(1u, std::thread::hardware_concurrency());
-    RunInRowBands(workers, count / workers + 1, [&](size_t, size_t) {
-      try {
-        SplitWork own;
+    std::vector<SplitWork> works(workers);
+    std::vector<std::vector<BYTE>> ownMaps(workers);
+    forEachRegion([&](size_t k, size_t thread) {
+      if (areas[k]) {
+        const SplitRegion& region = regions[k];
+        SplitWork& own = works[thread];
         own.squares = squareMap.get();
-        std::vector<DWORD> ownMap;
-        for (;;) {
-          const size_t k = nextArea.fetch_add(1, std::memory_order_relaxed);
-          if (k >= total || outOfMemory) return;
-          if (GetEscape()) {
-            cancelled = true;
-            return;
-          }
-          const SplitRegion region =
-              GatherRegion(runs, rowFirst.data(), g.h, roots[k], gathered.data(), own.runs);
-          // One pixel gives two area points; such regions are not kept.
-          if (region.pixels < 2) areas[k].reset();
-          if (areas[k]) {
-            PxArea& area = *areas[k];
-            const DWORD i = area.GetAreaIndex();
-            LabelView view = whole;
-            if (OwnMapFits(region)) {
-              const RECT& b = region.box;
-              const size_t stride = size_t(b.right - b.left);
-              const size_t size = stride * size_t(b.bottom - b.top);
-              if (ownMap.size() < size) ownMap.resize(size);
-              std::fill_n(ownMap.begin(), size, 0);
-              view = LabelView{ownMap.data(), b.left, b.top, b.right, b.bottom, stride};
-            }
-            for (const uint32_t r : own.runs) {
-              DWORD* at = view.At(runs[r].x0, runs[r].y);
-              for (LONG x = runs[r].x0; x < runs[r].x1; ++x, ++at) StoreLabel(at, 0, i + 1);
-            }
-            const POINT seed{runs[roots[k]].x0, runs[roots[k]].y};
-            const POINT last = Flood(*this, view, area, seed, region.pixels, region.edges, own);
-            if (GetEscape()) {
-              cancelled = true;
-              return;
-            }
-            FindLabel(*this, view, area, last, own);
-            if (!GetEscape()) TraceEdges(*this, view, area, own);
-            if (GetEscape()) {
-              cancelled = true;
-              return;
-            }
-          }
-          const size_t done = doneAreas.fetch_add(1, std::memory_order_relaxed) + 1;
-          const LONG percent = LONG(10 + done * size_t(finalProgress - 10) / total);
-          if (percent > shown.load(std::memory_order_relaxed)) {
-            const std::lock_guard<std::mutex> hold(progressLock);
-            if (percent > shown.load(std::memory_order_relaxed)) {
-              shown.store(percent, std::memory_order_relaxed);
-              SetProgress(percent);
-            }
-          }
+        PxArea& area = *areas[k];
+        const DWORD i = area.GetAreaIndex();
+        const Span* spans = spanLists[region.spanList].data() + region.firstSpan;
+        // Floods, searches and traces the region on one kind of map.
+        auto work = [&](const auto& view) {
+          for (size_t n = 0; n < region.spanCount; ++n)
+            for (LONG x = spans[n].x0; x < spans[n].x1; ++x) view.Store(x, spans[n].y, i + 1);
+          const POINT last = Flood(*this, view, area, seeds[k], region.pixels, region.edges, own);
+          if (GetEscape()) return false;
+          FindLabel(*this, view, area, last, own);
+          if (!GetEscape()) TraceEdges(*this, view, area, own);
+          return !GetEscape();
+        };
+        bool going;
+        if (OwnMapFits(region)) {
+          const RECT& b = region.box;
+          const size_t stride = size_t(b.right - b.left);
+          const size_t size = stride * size_t(b.bottom - b.top);
+          std::vector<BYTE>& map = ownMaps[thread];
+          if (map.size() < size) map.resize(size);
+          std::fill_n(map.begin(), size, BYTE(0));
+          going = work(OwnView{map.data(), b.left, b.top, b.right, b.bottom, stride, i});
+          // A large map goes back at once; the next regions are mostly small.
+          if (size > kKeptOwnMap) std::vector<BYTE>().swap(map);
+        } else {
+          going = work(whole);
         }
-      } catch (const std::bad_alloc&) {
-        outOfMemory = true;
+        if (!going) return false;
       }
+      const size_t done = doneAreas.fetch_add(1, std::memory_order_relaxed) + 1;
+      const LONG percent = LONG(10 + done * size_t(finalProgress - 10) / total);
+      if (percent > shown.load(std::memory_order_relaxed)) {
+        const std::lock_guard<std::mutex> hold(progressLock);
+        if (percent > shown.load(std::memory_order_relaxed)) {
+          shown.store(percent, std::memory_order_relaxed);
+          SetProgress(percent);
+        }
+      }
+      return true;
     });
     if (outOfMemory) throw std::bad_alloc();
     if (cancelled || GetEscape()) {
