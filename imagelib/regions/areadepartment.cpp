@@ -54,11 +54,13 @@ void StoreLabel(DWORD* labels, size_t at, DWORD value) {
 
 Grid GridOf(const PxImage& pic) { return Grid{LONG(pic.GetWidth()), LONG(pic.GetHeight())}; }
 
-// The label map of a rectangle of the picture (left <= x < right,
-// bottom <= y < top), rows `stride` entries apart: the whole picture's map,
-// or a region's own map over its bounding rectangle. Outside the rectangle
-// nothing belongs to the region, so the region's searches and walks read
-// the same from either.
+// Label maps as the region of index i sees them: Rel gives a pixel's label
+// minus i (0, 1 or 2 on the region's pixels, anything above 2 elsewhere),
+// Mark sets it to i + d. A map covers a rectangle of the picture
+// (left <= x < right, bottom <= y < top), rows `stride` entries apart:
+// the whole picture (LabelView) or the region's bounding rectangle
+// (OwnView). Outside the rectangle nothing belongs to the region, so its
+// searches and walks read the same from either.
 struct LabelView {
   DWORD* base;  // entry of (left, bottom)
   LONG left;
@@ -66,17 +68,18 @@ struct LabelView {
   LONG right;
   LONG top;
   size_t stride;
+  DWORD i;
   bool Inside(LONG x, LONG y) const { return x >= left && y >= bottom && x < right && y < top; }
   DWORD* At(LONG x, LONG y) const {
     return base + size_t(y - bottom) * stride + size_t(x - left);
   }
-  DWORD Load(LONG x, LONG y) const { return LoadLabel(At(x, y), 0); }
-  void Store(LONG x, LONG y, DWORD value) const { StoreLabel(At(x, y), 0, value); }
+  DWORD Rel(LONG x, LONG y) const { return LoadLabel(At(x, y), 0) - i; }
+  void Mark(LONG x, LONG y, DWORD d) const { StoreLabel(At(x, y), 0, i + d); }
 };
 
-// A region's own map of its bounding rectangle, a byte per pixel: 0 for
-// pixels of other regions, label - i + 1 for the region's labels i, i + 1
-// and i + 2. Only the region's own job uses it.
+// A region's own map, a byte per pixel: 0 for pixels of other regions,
+// label - i + 1 for the region's labels i, i + 1 and i + 2. Only the
+// region's own job uses it.
 struct OwnView {
   BYTE* base;  // entry of (left, bottom)
   LONG left;
@@ -84,19 +87,15 @@ struct OwnView {
   LONG right;
   LONG top;
   size_t stride;
-  DWORD i;
   bool Inside(LONG x, LONG y) const { return x >= left && y >= bottom && x < right && y < top; }
   BYTE* At(LONG x, LONG y) const { return base + size_t(y - bottom) * stride + size_t(x - left); }
-  DWORD Load(LONG x, LONG y) const {
-    const BYTE b = *At(x, y);
-    return b ? i - 1 + b : 0;
-  }
-  void Store(LONG x, LONG y, DWORD value) const { *At(x, y) = BYTE(value - i + 1); }
+  DWORD Rel(LONG x, LONG y) const { return DWORD(*At(x, y)) - 1; }
+  void Mark(LONG x, LONG y, DWORD d) const { *At(x, y) = BYTE(d + 1); }
 };
 
-LabelView WholeView(const PxImage& pic, DWORD* labels) {
+LabelView WholeView(const PxImage& pic, DWORD* labels, DWORD i) {
   const Grid g = GridOf(pic);
-  return LabelView{labels, 0, 0, g.w, g.h, size_t(g.w)};
+  return LabelView{labels, 0, 0, g.w, g.h, size_t(g.w), i};
 }
 
 uint32_t ColourKey(RGBQUAD c) {
@@ -394,9 +393,8 @@ void FindLabel(const PxImage& pic, const View& view, PxArea& area, POINT start,
   const Grid g = GridOf(pic);
   // Centres whose rings stay inside the picture at radius r, for RingSteps.
   const bool smallGrid = g.w < (LONG(1) << 24) && g.h < (LONG(1) << 24);
-  const DWORD i = area.GetAreaIndex();
   // Labelled i or i + 1: a pixel of this region.
-  auto own = [&](LONG x, LONG y) { return view.Inside(x, y) && DWORD(view.Load(x, y) - i) <= 1; };
+  auto own = [&](LONG x, LONG y) { return view.Inside(x, y) && view.Rel(x, y) <= 1; };
   // Any order of the sixteen points gives the same answer; opposite points
   // first find a border sooner.
   static constexpr int kRingOrder[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
@@ -415,7 +413,7 @@ void FindLabel(const PxImage& pic, const View& view, PxArea& area, POINT start,
         y = LONG(ring.sinA[k] * r + n.y);
       }
       if (!within && !view.Inside(x, y)) return false;
-      if (DWORD(view.Load(x, y) - i) > 1) return false;
+      if (view.Rel(x, y) > 1) return false;
     }
     return true;
   };
@@ -452,9 +450,9 @@ void FindLabel(const PxImage& pic, const View& view, PxArea& area, POINT start,
     const POINT p = queue.Pop();
     for (const POINT& off : kNeighbours4) {
       const POINT n{p.x + off.x, p.y + off.y};
-      if (!view.Inside(n.x, n.y) || view.Load(n.x, n.y) != i) continue;
+      if (!view.Inside(n.x, n.y) || view.Rel(n.x, n.y) != 0) continue;
       queue.Push(n);
-      view.Store(n.x, n.y, i + 1);
+      view.Mark(n.x, n.y, 1);
 
       // The candidate takes the best place when it lies nearer the middle
       // and passes the first ring, or when its radius exceeds the best by
@@ -531,8 +529,6 @@ class WalkStates {
 template <class View>
 void TraceEdges(const PxImage& pic, const View& view, PxArea& area, SplitWork& work) {
   const Grid g = GridOf(pic);
-  const DWORD i = area.GetAreaIndex();
-  const DWORD traced = i + 2;
   const PxPointList& edges = area.GetEdgePoints();
   const size_t points = area.GetAreaPtList().size();
   const size_t pixels = points > edges.size() ? points - edges.size() : 0;
@@ -544,7 +540,7 @@ void TraceEdges(const PxImage& pic, const View& view, PxArea& area, SplitWork& w
   WalkStates states(g);
 
   for (const POINT start : edges) {
-    if (!view.Inside(start.x, start.y) || view.Load(start.x, start.y) == traced) continue;
+    if (!view.Inside(start.x, start.y) || view.Rel(start.x, start.y) == 2) continue;
     if (pic.GetEscape()) return;
 
     int dir = 0;
@@ -557,18 +553,18 @@ void TraceEdges(const PxImage& pic, const View& view, PxArea& area, SplitWork& w
     bool watching = false;
     for (;;) {
       const POINT cand{cur.x + kTraceDirections[dir].x, cur.y + kTraceDirections[dir].y};
-      if (!view.Inside(cand.x, cand.y) || DWORD(view.Load(cand.x, cand.y) - i) > 2) {
+      if (!view.Inside(cand.x, cand.y) || view.Rel(cand.x, cand.y) > 2) {
         dir = (dir + 1) % 8;
         if (++failures == 8) break;
         continue;
       }
       cur = cand;
       bool end = false;
-      if (view.Load(cur.x, cur.y) == traced) {
+      if (view.Rel(cur.x, cur.y) == 2) {
         ++revisits;
         if (stack.size() > 10 && int64_t(stack.size()) - revisits < 5) end = true;
       }
-      view.Store(cur.x, cur.y, traced);
+      view.Mark(cur.x, cur.y, 2);
       stack.push_back(cur);
       const int32_t back = TraceDirectionOf(cur, start);
       if ((cur.x == start.x && cur.y == start.y) || back == dir || back == (dir + 3) % 8)
@@ -679,7 +675,6 @@ constexpr size_t kKeptOwnMap = size_t(1) << 20;
 template <class View>
 POINT Flood(const PxImage& pic, const View& view, PxArea& area, POINT seed, size_t pixels,
             size_t edges, SplitWork& work) {
-  const DWORD i = area.GetAreaIndex();
   PxPointList& points = area.GetAreaPtList();
   PxPointList& edgePoints = area.GetEdgePoints();
   points.reserve(pixels + edges);
@@ -688,7 +683,7 @@ POINT Flood(const PxImage& pic, const View& view, PxArea& area, POINT seed, size
   queue.Clear();
   queue.Push(seed);
   points.push_back(seed);
-  view.Store(seed.x, seed.y, i);
+  view.Mark(seed.x, seed.y, 0);
   POINT last = seed;
   for (size_t head = 0; !queue.Empty(); ++head) {
     if (head % kEscapeStride == kEscapeStride - 1 && pic.GetEscape()) break;
@@ -697,12 +692,12 @@ POINT Flood(const PxImage& pic, const View& view, PxArea& area, POINT seed, size
     for (const POINT& off : kNeighbours4) {
       const POINT n{c.x + off.x, c.y + off.y};
       if (!view.Inside(n.x, n.y)) continue;
-      const DWORD label = view.Load(n.x, n.y);
-      if (label == i) {
+      const DWORD rel = view.Rel(n.x, n.y);
+      if (rel == 0) {
         ++same;
-      } else if (label == i + 1) {
+      } else if (rel == 1) {
         ++same;
-        view.Store(n.x, n.y, i);
+        view.Mark(n.x, n.y, 0);
         queue.Push(n);
         last = n;
         points.push_back(n);
@@ -723,13 +718,13 @@ int32_t PxImage::GetDirecntion(POINT from, POINT to) { return TraceDirectionOf(f
 void PxImage::AreaCenter(DWORD* labels, PxArea* area, POINT start) {
   if (!labels || !area || !m_Dib) return;
   SplitWork work;
-  FindLabel(*this, WholeView(*this, labels), *area, start, work);
+  FindLabel(*this, WholeView(*this, labels, area->GetAreaIndex()), *area, start, work);
 }
 
 void PxImage::AreaEdge(DWORD* labels, PxImage* /*source*/, PxArea* area, POINT /*unused*/) {
   if (!labels || !area || !m_Dib) return;
   SplitWork work;
-  TraceEdges(*this, WholeView(*this, labels), *area, work);
+  TraceEdges(*this, WholeView(*this, labels, area->GetAreaIndex()), *area, work);
 }
 
 bool PxImage::AreaDepartment(PxImage* source) {
@@ -889,7 +884,6 @@ bool PxImage::AreaDepartment(PxImage* source) {
     std::unique_ptr<DWORD[], void (*)(void*)> sharedMap(
         static_cast<DWORD*>(std::calloc(count, sizeof(DWORD))), std::free);
     if (!sharedMap) throw std::bad_alloc();
-    const LabelView whole = WholeView(*this, sharedMap.get());
 
     std::atomic<size_t> doneAreas{0};
     std::mutex progressLock;
@@ -909,7 +903,7 @@ bool PxImage::AreaDepartment(PxImage* source) {
         // Floods, searches and traces the region on one kind of map.
         auto work = [&](const auto& view) {
           for (size_t n = 0; n < region.spanCount; ++n)
-            for (LONG x = spans[n].x0; x < spans[n].x1; ++x) view.Store(x, spans[n].y, i + 1);
+            for (LONG x = spans[n].x0; x < spans[n].x1; ++x) view.Mark(x, spans[n].y, 1);
           const POINT last = Flood(*this, view, area, seeds[k], region.pixels, region.edges, own);
           if (GetEscape()) return false;
           FindLabel(*this, view, area, last, own);
@@ -924,11 +918,11 @@ bool PxImage::AreaDepartment(PxImage* source) {
           std::vector<BYTE>& map = ownMaps[thread];
           if (map.size() < size) map.resize(size);
           std::fill_n(map.begin(), size, BYTE(0));
-          going = work(OwnView{map.data(), b.left, b.top, b.right, b.bottom, stride, i});
+          going = work(OwnView{map.data(), b.left, b.top, b.right, b.bottom, stride});
           // A large map goes back at once; the next regions are mostly small.
           if (size > kKeptOwnMap) std::vector<BYTE>().swap(map);
         } else {
-          going = work(whole);
+          going = work(WholeView(*this, sharedMap.get(), i));
         }
         if (!going) return false;
       }
