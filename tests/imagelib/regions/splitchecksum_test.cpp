@@ -77,6 +77,19 @@ PxImage WideOpen(LONG w, LONG h) {
   });
 }
 
+// Long 4-connected staircases of two colours across blobs: regions whose
+// bounding rectangles are far larger than their pixels, next to ordinary
+// ones.
+PxImage Staircases(LONG w, LONG h) {
+  PxImage blobs = BlobPicture(w, h, 60, 4, 21);
+  return MakePicture(w, h, [&](LONG x, LONG y) {
+    const LONG d = (x - y + 3 * h) % 97, e = (x + 2 * y) % 211;
+    if (d < 2) return 5;
+    if (e < 3) return 6;
+    return int(blobs.GetPixelIndex(x, y));
+  });
+}
+
 // A 24-bit picture of random blocks with grain.
 PxImage TrueColourBlocks(DWORD w, DWORD h, uint32_t seed) {
   PxImage p(w, h, 24, 0);
@@ -126,6 +139,7 @@ const SplitCase kCases[] = {
     {"1-bit", [] { return RepeatedPalette(333, 777, 1, 8); }, 14039471697973224272uLL},
     {"tall strip 3 x 4000", [] { return Speckled(3, 4000, 20, 2, 9); }, 15644791892255880984uLL},
     {"wide strip 4000 x 3", [] { return Speckled(4000, 3, 20, 2, 10); }, 10399979125201542567uLL},
+    {"staircases 1200 x 900", [] { return Staircases(1200, 900); }, 11328633995289630851uLL},
     {"alpha plane", [] {
        PxImage p = BlobPicture(520, 380, 50, 4, 12);
        p.AlphaCreate();
