@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
@@ -219,6 +220,12 @@ void BM_GetAreaPath(benchmark::State& state) {
   Report(state, pic, before, false);
 }
 
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 struct CameraPair {
   PxImage source;
   PxImage separated;
@@ -248,17 +255,22 @@ void BM_AreaDepartmentCamera(benchmark::State& state) {
     return;
   }
   size_t before = 0;
+  double cpu = 0;
   for (auto _ : state) {
     state.PauseTiming();
     pair->source.ClearAreaList();
     malloc_trim(0);
     before = benchutil::CurrentRssBytes();
     ResetPeakRss();
+    const double start = ProcessCpuSeconds();
     state.ResumeTiming();
     if (!pair->source.AreaDepartment(&pair->separated))
       state.SkipWithError(pair->source.GetLastError());
+    cpu += ProcessCpuSeconds() - start;
   }
   Report(state, pair->source, before, true);
+  // CPU time of every thread per split.
+  state.counters["cpu_s"] = cpu / double(state.iterations());
 }
 
 }  // namespace
