@@ -4,6 +4,12 @@
 // Label map: a region with index i writes i on its pixels, the label search
 // turns the pixels it visits into i + 1 and the edge tracing the pixels its
 // walks pass into i + 2; 0 means "no region yet".
+//
+// The regions come out as a scan down the columns would start them, one
+// after another; they are found instead from the rows' runs of one colour,
+// joined band by band on every core, each region's first run in the scan
+// taking its index in scan order. Then each region is flooded, searched and
+// traced on every core, on labels no other region reads.
 
 #include <algorithm>
 #include <atomic>
@@ -74,6 +80,7 @@ struct LabelView {
     return base + size_t(y - bottom) * stride + size_t(x - left);
   }
   DWORD Rel(LONG x, LONG y) const { return LoadLabel(At(x, y), 0) - i; }
+  bool Empty(LONG x, LONG y) const { return LoadLabel(At(x, y), 0) == 0; }
   void Mark(LONG x, LONG y, DWORD d) const { StoreLabel(At(x, y), 0, i + d); }
 };
 
@@ -90,6 +97,7 @@ struct OwnView {
   bool Inside(LONG x, LONG y) const { return x >= left && y >= bottom && x < right && y < top; }
   BYTE* At(LONG x, LONG y) const { return base + size_t(y - bottom) * stride + size_t(x - left); }
   DWORD Rel(LONG x, LONG y) const { return DWORD(*At(x, y)) - 1; }
+  bool Empty(LONG x, LONG y) const { return *At(x, y) == 0; }
   void Mark(LONG x, LONG y, DWORD d) const { *At(x, y) = BYTE(d + 1); }
 };
 
@@ -267,10 +275,12 @@ struct Run {
   LONG y;
   uint32_t key;
   uint32_t parent;  // union-find link; a root is its region's first run
-  uint32_t edges;   // pixels with fewer than four neighbours of the run's colour
-  // The first run of the row below and of the row above that ends past x0.
-  uint32_t below;
-  uint32_t above;
+  // Over the run's tree, whole at a root: pixels, pixels with fewer than four
+  // neighbours of the run's colour, and the bounding rectangle
+  // (left <= x < right, top <= y < bottom).
+  uint32_t pixels;
+  uint32_t edges;
+  RECT box;
 };
 
 // A region's first pixel in the split's column-by-column order comes first.
@@ -288,27 +298,20 @@ void Unite(Run* runs, uint32_t a, uint32_t b) {
   a = FindRoot(runs, a);
   b = FindRoot(runs, b);
   if (a == b) return;
-  if (RunBefore(runs[a], runs[b]))
-    runs[b].parent = a;
-  else
-    runs[a].parent = b;
+  if (!RunBefore(runs[a], runs[b])) std::swap(a, b);
+  Run& root = runs[a];
+  const Run& joined = runs[b];
+  runs[b].parent = a;
+  root.pixels += joined.pixels;
+  root.edges += joined.edges;
+  root.box.left = std::min(root.box.left, joined.box.left);
+  root.box.top = std::min(root.box.top, joined.box.top);
+  root.box.right = std::max(root.box.right, joined.box.right);
+  root.box.bottom = std::max(root.box.bottom, joined.box.bottom);
 }
 
-// For each run of one row, the first run of the other row ending past its start.
-void LinkRows(Run* runs, uint32_t first, uint32_t end, uint32_t otherFirst, uint32_t otherEnd,
-              uint32_t Run::*link) {
-  uint32_t o = otherFirst;
-  for (uint32_t r = first; r < end; ++r) {
-    while (o < otherEnd && runs[o].x1 <= runs[r].x0) ++o;
-    runs[r].*link = o;
-  }
-}
-
-// Joins the runs of one colour that touch between two neighbouring rows and
-// links the rows' runs to each other.
+// Joins the runs of one colour that touch between two neighbouring rows.
 void UniteRows(Run* runs, uint32_t belowFirst, uint32_t belowEnd, uint32_t first, uint32_t end) {
-  LinkRows(runs, first, end, belowFirst, belowEnd, &Run::below);
-  LinkRows(runs, belowFirst, belowEnd, first, end, &Run::above);
   uint32_t a = belowFirst, b = first;
   while (a < belowEnd && b < end) {
     if (runs[a].x0 < runs[b].x1 && runs[b].x0 < runs[a].x1 && runs[a].key == runs[b].key)
@@ -359,7 +362,7 @@ void ScanBand(const PxImage& pic, const ColourKeys& keys, LONG first, LONG last,
       } else {
         for (LONG k = x + 1; k < end - 1; ++k) edges += (below[k] != key) | (above[k] != key);
       }
-      runs[r] = Run{x, end, y, key, r, edges, 0, 0};
+      runs[r] = Run{x, end, y, key, r, uint32_t(end - x), edges, RECT{x, y, end, y + 1}};
       x = end;
     }
     uint16_t* out = squares + g.At(0, y);
@@ -599,62 +602,15 @@ void TraceEdges(const PxImage& pic, const View& view, PxArea& area, SplitWork& w
   }
 }
 
-// Pixels [x0, x1) of row y of one region.
-struct Span {
-  LONG x0;
-  LONG x1;
-  LONG y;
-};
-
-// A region as its runs give it: pixel and edge-pixel counts, bounding
-// rectangle (left <= x < right, top <= y < bottom) and where its spans lie
-// in the gathering thread's list.
+// A region as its runs give it: first pixel in the column scan, pixel and
+// edge-pixel counts and bounding rectangle (left <= x < right,
+// top <= y < bottom).
 struct SplitRegion {
-  uint32_t pixels = 0;
-  uint32_t edges = 0;
-  RECT box{};
-  uint32_t spanList = 0;
-  size_t firstSpan = 0;
-  size_t spanCount = 0;
+  POINT seed;
+  uint32_t pixels;
+  uint32_t edges;
+  RECT box;
 };
-
-// Gathers the runs of the region whose first run is `root` into `list`,
-// going from run to run of one colour that touch in the rows above and
-// below; `gathered` marks the runs taken (the runs of no other region are
-// ever looked at there).
-SplitRegion GatherRegion(const Run* runs, const uint32_t* rowFirst, LONG height, uint32_t root,
-                         uint8_t* gathered, std::vector<uint32_t>& list, std::vector<Span>& spans) {
-  SplitRegion region;
-  region.box = RECT{runs[root].x0, runs[root].y, runs[root].x1, runs[root].y + 1};
-  region.firstSpan = spans.size();
-  list.clear();
-  list.push_back(root);
-  gathered[root] = 1;
-  for (size_t next = 0; next < list.size(); ++next) {
-    const Run& run = runs[list[next]];
-    spans.push_back(Span{run.x0, run.x1, run.y});
-    region.pixels += uint32_t(run.x1 - run.x0);
-    region.edges += run.edges;
-    region.box.left = std::min(region.box.left, run.x0);
-    region.box.top = std::min(region.box.top, run.y);
-    region.box.right = std::max(region.box.right, run.x1);
-    region.box.bottom = std::max(region.box.bottom, run.y + 1);
-    for (const LONG y : {run.y - 1, run.y + 1}) {
-      if (y < 0 || y >= height) continue;
-      const Run* end = runs + rowFirst[y + 1];
-      for (const Run* other = runs + (y < run.y ? run.below : run.above);
-           other != end && other->x0 < run.x1; ++other) {
-        const uint32_t id = uint32_t(other - runs);
-        if (other->key == run.key && !gathered[id]) {
-          gathered[id] = 1;
-          list.push_back(id);
-        }
-      }
-    }
-  }
-  region.spanCount = spans.size() - region.firstSpan;
-  return region;
-}
 
 // A map of its own for regions whose rectangle is mostly theirs: clearing
 // it costs no more than a few times the region's own work.
@@ -668,13 +624,16 @@ bool OwnMapFits(const SplitRegion& region) {
 constexpr size_t kKeptOwnMap = size_t(1) << 20;
 
 // Floods a region from its seed in breadth-first order, as the column scan
-// started it: its pixels read i + 1 until reached, then i. Lists every pixel
-// once in the order reached, each edge pixel once more right after its
-// neighbours were looked at; `pixels` and `edges` size the lists exactly.
-// The pixel reached last, where the label search starts.
+// started it, marking what it reaches i: a neighbour of the seed's colour
+// not marked yet is the region's (no other region touches it in that
+// colour). Lists every pixel once in the order reached, each edge pixel
+// once more right after its neighbours were looked at; `pixels` and `edges`
+// size the lists exactly. The pixel reached last, where the label search
+// starts.
 template <class View>
-POINT Flood(const PxImage& pic, const View& view, PxArea& area, POINT seed, size_t pixels,
-            size_t edges, SplitWork& work) {
+POINT Flood(const PxImage& pic, const View& view, const ColourKeys& keys, PxArea& area,
+            POINT seed, size_t pixels, size_t edges, SplitWork& work) {
+  const uint32_t seedKey = keys.At(seed.x, seed.y);
   PxPointList& points = area.GetAreaPtList();
   PxPointList& edgePoints = area.GetEdgePoints();
   points.reserve(pixels + edges);
@@ -692,10 +651,9 @@ POINT Flood(const PxImage& pic, const View& view, PxArea& area, POINT seed, size
     for (const POINT& off : kNeighbours4) {
       const POINT n{c.x + off.x, c.y + off.y};
       if (!view.Inside(n.x, n.y)) continue;
-      const DWORD rel = view.Rel(n.x, n.y);
-      if (rel == 0) {
+      if (view.Rel(n.x, n.y) == 0) {
         ++same;
-      } else if (rel == 1) {
+      } else if (view.Empty(n.x, n.y) && keys.At(n.x, n.y) == seedKey) {
         ++same;
         view.Mark(n.x, n.y, 0);
         queue.Push(n);
@@ -819,68 +777,25 @@ bool PxImage::AreaDepartment(PxImage* source) {
 
     const size_t total = roots.size();
     const size_t workers = std::max(1u, std::thread::hardware_concurrency());
-    // Runs each region's job on every core, each thread taking the next
-    // region not started; job(k, thread) returns false when cancelled.
-    auto forEachRegion = [&](auto&& job) {
-      std::atomic<size_t> next{0};
-      RunInRowBands(workers, count / workers + 1, [&](size_t thread, size_t) {
-        try {
-          for (;;) {
-            const size_t k = next.fetch_add(1, std::memory_order_relaxed);
-            if (k >= total || outOfMemory) return;
-            if (GetEscape() || !job(k, thread)) {
-              cancelled = true;
-              return;
-            }
-          }
-        } catch (const std::bad_alloc&) {
-          outOfMemory = true;
-        }
-      });
-      if (outOfMemory) throw std::bad_alloc();
-      return !cancelled && !GetEscape();
-    };
-
-    // Each region's spans, counts and rectangle, gathered from its runs, and
-    // the lists of the regions kept sized exactly. The runs go then.
     std::vector<SplitRegion> regions(total);
-    std::vector<std::vector<Span>> spanLists(workers);
-    std::vector<POINT> seeds(total);
-    {
-      std::vector<uint8_t> gathered(runCount, 0);
-      std::vector<std::vector<uint32_t>> lists(workers);
-      const bool gatheredAll = forEachRegion([&](size_t k, size_t thread) {
-        SplitRegion& region = regions[k];
-        region = GatherRegion(runs, rowFirst.data(), g.h, roots[k], gathered.data(), lists[thread],
-                              spanLists[thread]);
-        region.spanList = uint32_t(thread);
-        seeds[k] = POINT{runs[roots[k]].x0, runs[roots[k]].y};
-        // One pixel gives two area points; such regions are not kept.
-        if (region.pixels < 2) {
-          areas[k].reset();
-        } else {
-          areas[k]->GetAreaPtList().reserve(size_t(region.pixels) + region.edges);
-          areas[k]->GetEdgePoints().reserve(region.edges);
-        }
-        return true;
-      });
-      if (!gatheredAll) {
-        SetLastError("Cancelled");
-        return false;
-      }
+    for (size_t k = 0; k < total; ++k) {
+      const Run& root = runs[roots[k]];
+      regions[k] = SplitRegion{POINT{root.x0, root.y}, root.pixels, root.edges, root.box};
+      // One pixel gives two area points; such regions are not kept.
+      if (root.pixels < 2) areas[k].reset();
     }
     runList.reset();
     std::vector<uint32_t>().swap(roots);
     std::vector<uint32_t>().swap(rowFirst);
 
-    // Each region is flooded, searched and traced on its own labels only:
-    // i + 1 on its pixels before its flooding, which marks what it reaches
-    // i, and 0 elsewhere. A region whose bounding rectangle is not much more
-    // than its pixels gets a map of that rectangle of its own, a byte a
-    // pixel, which the cache holds; the others share one map of the whole
-    // picture, in which no other region's labels ever fall among i, i + 1
-    // and i + 2 (pages that no such region touches cost nothing). So regions
-    // are done on every core with the result of the scan's order.
+    // Each region is flooded, searched and traced on its own labels only,
+    // 0 elsewhere. A region whose bounding rectangle is not much more than
+    // its pixels gets a map of that rectangle of its own, a byte a pixel,
+    // which the cache holds; the others share one map of the whole picture,
+    // in which no other region's labels ever fall among i, i + 1 and i + 2
+    // (pages that no such region touches cost nothing). So regions are done
+    // on every core, each thread taking the next region not started, with
+    // the result of the scan's order.
     std::unique_ptr<DWORD[], void (*)(void*)> sharedMap(
         static_cast<DWORD*>(std::calloc(count, sizeof(DWORD))), std::free);
     if (!sharedMap) throw std::bad_alloc();
@@ -892,19 +807,18 @@ bool PxImage::AreaDepartment(PxImage* source) {
     std::atomic<LONG> shown{10};
     std::vector<SplitWork> works(workers);
     std::vector<std::vector<BYTE>> ownMaps(workers);
-    forEachRegion([&](size_t k, size_t thread) {
+    std::atomic<size_t> nextArea{0};
+    auto job = [&](size_t k, size_t thread) {
       if (areas[k]) {
         const SplitRegion& region = regions[k];
         SplitWork& own = works[thread];
         own.squares = squareMap.get();
         PxArea& area = *areas[k];
         const DWORD i = area.GetAreaIndex();
-        const Span* spans = spanLists[region.spanList].data() + region.firstSpan;
         // Floods, searches and traces the region on one kind of map.
         auto work = [&](const auto& view) {
-          for (size_t n = 0; n < region.spanCount; ++n)
-            for (LONG x = spans[n].x0; x < spans[n].x1; ++x) view.Mark(x, spans[n].y, 1);
-          const POINT last = Flood(*this, view, area, seeds[k], region.pixels, region.edges, own);
+          const POINT last =
+              Flood(*this, view, keys, area, region.seed, region.pixels, region.edges, own);
           if (GetEscape()) return false;
           FindLabel(*this, view, area, last, own);
           if (!GetEscape()) TraceEdges(*this, view, area, own);
@@ -936,6 +850,20 @@ bool PxImage::AreaDepartment(PxImage* source) {
         }
       }
       return true;
+    };
+    RunInRowBands(workers, count / workers + 1, [&](size_t thread, size_t) {
+      try {
+        for (;;) {
+          const size_t k = nextArea.fetch_add(1, std::memory_order_relaxed);
+          if (k >= total || outOfMemory) return;
+          if (GetEscape() || !job(k, thread)) {
+            cancelled = true;
+            return;
+          }
+        }
+      } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+      }
     });
     if (outOfMemory) throw std::bad_alloc();
     if (cancelled || GetEscape()) {
