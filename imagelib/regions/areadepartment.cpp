@@ -8,8 +8,9 @@
 // The regions come out as a scan down the columns would start them, one
 // after another; they are found instead from the rows' runs of one colour,
 // joined band by band on every core, each region's first run in the scan
-// taking its index in scan order. Then each region is flooded, searched and
-// traced on every core, on labels no other region reads.
+// taking its index in scan order. Then the regions are flooded, searched
+// and traced on every core, each on labels that no other region takes for
+// its own.
 
 #include <algorithm>
 #include <atomic>
