@@ -621,6 +621,9 @@ bool OwnMapFits(const SplitRegion& region) {
   return area <= (uint64_t(1) << 26) && area <= 8 * uint64_t(region.pixels) + 65536;
 }
 
+// Regions of this many pixels are worked first.
+constexpr uint32_t kLargeRegion = 1u << 16;
+
 // Own maps up to this many bytes stay with their thread for the next region.
 constexpr size_t kKeptOwnMap = size_t(1) << 20;
 
@@ -808,6 +811,16 @@ bool PxImage::AreaDepartment(PxImage* source) {
     std::atomic<LONG> shown{10};
     std::vector<SplitWork> works(workers);
     std::vector<std::vector<BYTE>> ownMaps(workers);
+    // Large regions first, so that none of them is left for one thread at
+    // the end; each region's result is its own, whatever the order.
+    std::vector<uint32_t> order(total);
+    {
+      size_t n = 0;
+      for (size_t k = 0; k < total; ++k)
+        if (regions[k].pixels >= kLargeRegion) order[n++] = uint32_t(k);
+      for (size_t k = 0; k < total; ++k)
+        if (regions[k].pixels < kLargeRegion) order[n++] = uint32_t(k);
+    }
     std::atomic<size_t> nextArea{0};
     auto job = [&](size_t k, size_t thread) {
       if (areas[k]) {
@@ -855,9 +868,9 @@ bool PxImage::AreaDepartment(PxImage* source) {
     RunInRowBands(workers, count / workers + 1, [&](size_t thread, size_t) {
       try {
         for (;;) {
-          const size_t k = nextArea.fetch_add(1, std::memory_order_relaxed);
-          if (k >= total || outOfMemory) return;
-          if (GetEscape() || !job(k, thread)) {
+          const size_t next = nextArea.fetch_add(1, std::memory_order_relaxed);
+          if (next >= total || outOfMemory) return;
+          if (GetEscape() || !job(order[next], thread)) {
             cancelled = true;
             return;
           }
