@@ -768,26 +768,25 @@ bool PxImage::AreaDepartment(PxImage* source) {
     // pixels; each takes its index in that order, as if started by the scan.
     std::sort(roots.begin(), roots.end(),
               [&](uint32_t a, uint32_t b) { return RunBefore(runs[a], runs[b]); });
-    std::vector<std::unique_ptr<PxArea>> areas(roots.size());
-    for (size_t k = 0; k < roots.size(); ++k) {
+    // One pixel gives two area points; such regions take their index but
+    // are not kept.
+    std::vector<std::unique_ptr<PxArea>> areas;
+    std::vector<SplitRegion> regions;
+    for (const uint32_t r : roots) {
+      const Run& root = runs[r];
       auto area = std::make_unique<PxArea>();
       // An index whose three label values would run through 0 is skipped.
       while (area->GetAreaIndex() == 0 || area->GetAreaIndex() >= 0xFFFFFFFEu)
         area = std::make_unique<PxArea>();
-      area->m_Color = src->GetPixelColor(runs[roots[k]].x0, runs[roots[k]].y, true);
-      areas[k] = std::move(area);
+      if (root.pixels < 2) continue;
+      area->m_Color = src->GetPixelColor(root.x0, root.y, true);
+      areas.push_back(std::move(area));
+      regions.push_back(SplitRegion{POINT{root.x0, root.y}, root.pixels, root.edges, root.box});
     }
     SetProgress(10);
 
-    const size_t total = roots.size();
+    const size_t total = areas.size();
     const size_t workers = std::max(1u, std::thread::hardware_concurrency());
-    std::vector<SplitRegion> regions(total);
-    for (size_t k = 0; k < total; ++k) {
-      const Run& root = runs[roots[k]];
-      regions[k] = SplitRegion{POINT{root.x0, root.y}, root.pixels, root.edges, root.box};
-      // One pixel gives two area points; such regions are not kept.
-      if (root.pixels < 2) areas[k].reset();
-    }
     runList.reset();
     std::vector<uint32_t>().swap(roots);
     std::vector<uint32_t>().swap(rowFirst);
@@ -823,37 +822,35 @@ bool PxImage::AreaDepartment(PxImage* source) {
     }
     std::atomic<size_t> nextArea{0};
     auto job = [&](size_t k, size_t thread) {
-      if (areas[k]) {
-        const SplitRegion& region = regions[k];
-        SplitWork& own = works[thread];
-        own.squares = squareMap.get();
-        PxArea& area = *areas[k];
-        const DWORD i = area.GetAreaIndex();
-        // Floods, searches and traces the region on one kind of map.
-        auto work = [&](const auto& view) {
-          const POINT last =
-              Flood(*this, view, keys, area, region.seed, region.pixels, region.edges, own);
-          if (GetEscape()) return false;
-          FindLabel(*this, view, area, last, own);
-          if (!GetEscape()) TraceEdges(*this, view, area, own);
-          return !GetEscape();
-        };
-        bool going;
-        if (OwnMapFits(region)) {
-          const RECT& b = region.box;
-          const size_t stride = size_t(b.right - b.left);
-          const size_t size = stride * size_t(b.bottom - b.top);
-          std::vector<BYTE>& map = ownMaps[thread];
-          if (map.size() < size) map.resize(size);
-          std::fill_n(map.begin(), size, BYTE(0));
-          going = work(OwnView{map.data(), b.left, b.top, b.right, b.bottom, stride});
-          // A large map goes back at once; the next regions are mostly small.
-          if (size > kKeptOwnMap) std::vector<BYTE>().swap(map);
-        } else {
-          going = work(WholeView(*this, sharedMap.get(), i));
-        }
-        if (!going) return false;
+      const SplitRegion& region = regions[k];
+      SplitWork& own = works[thread];
+      own.squares = squareMap.get();
+      PxArea& area = *areas[k];
+      const DWORD i = area.GetAreaIndex();
+      // Floods, searches and traces the region on one kind of map.
+      auto work = [&](const auto& view) {
+        const POINT last =
+            Flood(*this, view, keys, area, region.seed, region.pixels, region.edges, own);
+        if (GetEscape()) return false;
+        FindLabel(*this, view, area, last, own);
+        if (!GetEscape()) TraceEdges(*this, view, area, own);
+        return !GetEscape();
+      };
+      bool going;
+      if (OwnMapFits(region)) {
+        const RECT& b = region.box;
+        const size_t stride = size_t(b.right - b.left);
+        const size_t size = stride * size_t(b.bottom - b.top);
+        std::vector<BYTE>& map = ownMaps[thread];
+        if (map.size() < size) map.resize(size);
+        std::fill_n(map.begin(), size, BYTE(0));
+        going = work(OwnView{map.data(), b.left, b.top, b.right, b.bottom, stride});
+        // A large map goes back at once; the next regions are mostly small.
+        if (size > kKeptOwnMap) std::vector<BYTE>().swap(map);
+      } else {
+        going = work(WholeView(*this, sharedMap.get(), i));
       }
+      if (!going) return false;
       const size_t done = doneAreas.fetch_add(1, std::memory_order_relaxed) + 1;
       const LONG percent = LONG(10 + done * size_t(finalProgress - 10) / total);
       if (percent > shown.load(std::memory_order_relaxed)) {
@@ -885,13 +882,9 @@ bool PxImage::AreaDepartment(PxImage* source) {
       return false;
     }
     SetProgress(finalProgress);
-    size_t kept = 0;
-    for (const auto& area : areas) kept += area != nullptr;
-    auto list = std::make_unique<PxArea*[]>(kept);
-    size_t n = 0;
-    for (auto& area : areas)
-      if (area) list[n++] = area.release();
-    SetAreaList(list.release(), int(kept));
+    auto list = std::make_unique<PxArea*[]>(total);
+    for (size_t k = 0; k < total; ++k) list[k] = areas[k].release();
+    SetAreaList(list.release(), int(total));
     return true;
   } catch (const std::bad_alloc&) {
     SetLastError("PxImage::AreaDepartment : can't allocate memory");

@@ -163,6 +163,15 @@ TEST_P(SplitChecksum, SameAsOneThread) {
 INSTANTIATE_TEST_SUITE_P(Pictures, SplitChecksum, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return "Case" + std::to_string(info.index); });
 
+TEST(SplitChecksum, CheckerboardKeepsNoRegionButTakesEveryIndex) {
+  // Every pixel is a region of its own: none is kept, each takes an index.
+  PxImage pic = MakePicture(600, 400, [](LONG x, LONG y) { return (x + y) & 1; });
+  const uint32_t before = CounterProbe::Next();
+  ASSERT_TRUE(pic.AreaDepartment()) << pic.GetLastError();
+  EXPECT_EQ(CounterProbe::Next() - before, 3u * 600 * 400);
+  EXPECT_TRUE(Areas(pic).empty());
+}
+
 // A real photo mapped onto 32 evenly spread colours without dithering; the
 // photo itself is split with the mapped copy as the source of colours, as
 // the program splits its source picture.
