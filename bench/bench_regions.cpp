@@ -6,6 +6,10 @@
 // third (input 2) is the fetched photograph enlarged to the same size and
 // mapped onto 32 evenly spread colours (skipped without the test data).
 //
+// BM_AreaDepartmentCamera splits the 5640 x 3172 camera photo of the fetched
+// test data as the program does: the decoded photo with its copy separated
+// into 32 colours (minimum region 10) as the source of colours.
+//
 // Reports per step: time, regions, area points, raw-chain or path points,
 // walks ended by the move cap, the resident size before the step and the
 // peak resident size while it ran.
@@ -15,12 +19,16 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "benchutil.h"
 #include "imagelib/core/pximage.h"
+#include "imagelib/regions/luvsegment.h"
+#include "imagelib/regions/mymath.h"
 #include "imagelib/regions/pxarea.h"
 
 namespace {
@@ -212,8 +220,62 @@ void BM_GetAreaPath(benchmark::State& state) {
   Report(state, pic, before, false);
 }
 
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+struct CameraPair {
+  PxImage source;
+  PxImage separated;
+};
+
+// Null without the photo or when the separation fails.
+CameraPair* Camera() {
+  static std::unique_ptr<CameraPair> pair = [] {
+    auto p = std::make_unique<CameraPair>();
+    const std::string path = benchutil::TestDataFile("mate/Elephants_5640x3172.jpg");
+    if (path.empty() || !p->source.Load(path.c_str(), 0)) return std::unique_ptr<CameraPair>();
+    p->separated.Copy(p->source);
+    const MyMath math;
+    PxLuvSegmenter segmenter(math);
+    if (!p->separated.Cutout_Mox(&p->separated, 10, 0, 32, nullptr) ||
+        !segmenter.SegmentRegions(p->separated, 10))
+      return std::unique_ptr<CameraPair>();
+    return p;
+  }();
+  return pair.get();
+}
+
+void BM_AreaDepartmentCamera(benchmark::State& state) {
+  CameraPair* pair = Camera();
+  if (!pair) {
+    state.SkipWithError("no camera photo in the test data");
+    return;
+  }
+  size_t before = 0;
+  double cpu = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    pair->source.ClearAreaList();
+    malloc_trim(0);
+    before = benchutil::CurrentRssBytes();
+    ResetPeakRss();
+    const double start = ProcessCpuSeconds();
+    state.ResumeTiming();
+    if (!pair->source.AreaDepartment(&pair->separated))
+      state.SkipWithError(pair->source.GetLastError());
+    cpu += ProcessCpuSeconds() - start;
+  }
+  Report(state, pair->source, before, true);
+  // CPU time of every thread per split.
+  state.counters["cpu_s"] = cpu / double(state.iterations());
+}
+
 }  // namespace
 
+BENCHMARK(BM_AreaDepartmentCamera)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_AreaDepartment)->ArgName("input")->Arg(kNoisyCells)->Arg(kCells)->Arg(kPhoto)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GetAreaPath)->ArgName("input")->Arg(kNoisyCells)->Arg(kCells)->Arg(kPhoto)->Unit(benchmark::kMillisecond)->Iterations(3);
 

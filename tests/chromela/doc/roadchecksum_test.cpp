@@ -13,28 +13,13 @@
 
 #include "chromela/doc/chromeladoc.h"
 #include "imagelib/regions/pxarea.h"
+#include "support/checksum.h"
 #include "support/photolike.h"
 #include "support/testdata.h"
 
 namespace {
 
-// FNV-1a, 64 bits.
-class Checksum {
- public:
-  void Bytes(const void* data, size_t size) {
-    const auto* p = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < size; ++i) m_Hash = (m_Hash ^ p[i]) * 0x100000001b3ull;
-  }
-  void Int(int64_t v) { Bytes(&v, sizeof v); }
-  void Points(const std::vector<POINT>& points) {
-    Int(int64_t(points.size()));
-    for (const POINT& p : points) Int(p.x), Int(p.y);
-  }
-  uint64_t Value() const { return m_Hash; }
-
- private:
-  uint64_t m_Hash = 0xcbf29ce484222325ull;
-};
+using testsupport::Checksum;
 
 uint64_t PictureSum(const PxImage& picture) {
   Checksum sum;
