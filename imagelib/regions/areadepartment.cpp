@@ -25,8 +25,6 @@
 #include <utility>
 #include <vector>
 
-#include <malloc.h>
-
 #include "imagelib/core/pximage.h"
 #include "imagelib/regions/pxarea.h"
 #include "imagelib/regions/rowbands.h"
@@ -711,7 +709,7 @@ bool PxImage::AreaDepartment(PxImage* source) {
   // would keep them from the steps after the split; hand them back once
   // everything of this call has gone.
   struct TrimOnReturn {
-    ~TrimOnReturn() { malloc_trim(0); }
+    ~TrimOnReturn() { ReleaseFreeMemory(); }
   } trim;
   try {
     const ColourKeys keys(*src);
