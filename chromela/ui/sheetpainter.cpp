@@ -291,9 +291,13 @@ bool QtSheetRasteriser::Rasterise(const SheetDisplayList& list, int width, int h
   // over the whole surface) and copied into the picture's rows as soon as it
   // is painted; its memory is then given back, so that only the bands at
   // work take room besides the picture.
-  PxImage result;
-  if (width <= 0 || height <= 0 || !result.Create(DWORD(width), DWORD(height), 24, 0)) {
+  if (width <= 0 || height <= 0) {
     target.SetLastError("RenderSheetToImage : no memory for the sheet surface");
+    return false;
+  }
+  PxImage result;
+  if (!result.Create(DWORD(width), DWORD(height), 24, 0)) {
+    target.SetLastError(result.GetLastError());
     return false;
   }
   const size_t bytesPerLine = size_t(width) * 4;
