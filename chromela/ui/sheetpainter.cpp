@@ -100,7 +100,8 @@ std::pair<qreal, qreal> CurveRows(const std::vector<POINT>& points) {
 
 // The device rows an item may touch: the rows of its control points (or
 // text corner) at the list's scale, grown by the pen's joins, the smoothing
-// and, for text, the glyphs' reach.
+// and, for text, the glyphs' reach (a line of the number font spans about
+// 1.2 em down from its corner; two em either way is ample).
 std::pair<qreal, qreal> DeviceRows(const SheetItem& item, const SheetDisplayList& list) {
   std::pair<qreal, qreal> span;
   qreal margin = 0;
@@ -110,7 +111,7 @@ std::pair<qreal, qreal> DeviceRows(const SheetItem& item, const SheetDisplayList
   } else {
     const SheetText& text = std::get<SheetText>(item);
     span = {text.y, text.y};
-    margin = 4.0 * std::max(text.emSize, 1) * std::abs(list.scaleY) + 4.0;
+    margin = 2.0 * std::max(text.emSize, 1) * std::abs(list.scaleY) + 4.0;
   }
   return {span.first * list.scaleY - margin, span.second * list.scaleY + margin};
 }
