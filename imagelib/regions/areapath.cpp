@@ -20,6 +20,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "imagelib/core/pximage.h"
 #include "imagelib/regions/pxarea.h"
 #include "imagelib/regions/rowbands.h"
@@ -447,6 +451,15 @@ bool PxImage::GetAreaPath() {
     for (size_t k = 0; k < regions; ++k) {
       if (m_AreaList[k]) m_AreaList[k]->GetEdgeList().swap(paths[k]);
     }
+    // The raw chains and the drafts were freed in the heaps of several
+    // threads, in pieces among blocks still in use: their pages are given
+    // back, or they would stay with the process while the sheet raster that
+    // follows needs the room (some 3 bytes a pixel on a camera photo).
+    std::vector<PxEdgeList>().swap(paths);
+    std::vector<std::vector<PathDraft>>().swap(drafts);
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
     return true;
   } catch (const std::bad_alloc&) {
     SetLastError("PxImage::GetAreaPath : can't allocate memory");
