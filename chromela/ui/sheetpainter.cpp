@@ -41,12 +41,14 @@ void PaintCurve(QPainter& painter, const SheetCurve& curve) {
   painter.drawPath(SheetCurvePath(curve.points));
 }
 
-// The number fonts one painter has used, with their ascents: a font made
-// once per size keeps its engine (Qt looks one up, under a lock shared by
-// all threads, for every new font), and the painter's font is set only when
-// the size changes.
+// The number fonts a thread has painted with, with their ascents: a font
+// made once per size keeps its engine (Qt looks one up, under a lock shared
+// by all threads, for every new font), and a painter's font is set only
+// when the size changes.
 class NumberFonts {
  public:
+  // The next Select is for a painter that has none of the fonts set.
+  void NewPainter() { m_Current = 0; }
   void Select(QPainter& painter, int emSize) {
     if (emSize == m_Current) return;
     auto it = std::find_if(m_Fonts.begin(), m_Fonts.end(),
@@ -119,7 +121,8 @@ std::pair<qreal, qreal> DeviceRows(const SheetItem& item, const SheetDisplayList
 // PaintSheetRows, with the items' device rows when known (all rows when
 // allRows).
 void PaintRows(QPainter& painter, const SheetDisplayList& list, int top, int bottom,
-               bool allRows, const std::vector<std::pair<qreal, qreal>>* rows) {
+               bool allRows, const std::vector<std::pair<qreal, qreal>>* rows,
+               NumberFonts& fonts) {
   auto mayTouch = [&](size_t k) {
     if (allRows) return true;
     const auto [y0, y1] = rows ? (*rows)[k] : DeviceRows(list.items[k], list);
@@ -137,7 +140,7 @@ void PaintRows(QPainter& painter, const SheetDisplayList& list, int top, int bot
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setRenderHint(QPainter::TextAntialiasing, true);
   painter.scale(list.scaleX, list.scaleY);
-  NumberFonts fonts;
+  fonts.NewPainter();
   for (size_t k = 0; k < list.items.size(); ++k) {
     if (!mayTouch(k)) continue;
     if (list.cancelled && list.cancelled()) break;
@@ -226,7 +229,8 @@ void PaintSheet(QPainter& painter, const SheetDisplayList& list) {
 void PaintSheetRows(QPainter& painter, const SheetDisplayList& list, int top, int bottom) {
   const bool allRows =
       top == std::numeric_limits<int>::min() && bottom == std::numeric_limits<int>::max();
-  PaintRows(painter, list, top, bottom, allRows, nullptr);
+  NumberFonts fonts;
+  PaintRows(painter, list, top, bottom, allRows, nullptr, fonts);
 }
 
 void DrawSheet(QPainter& painter, CChromelaDoc& document, bool omitNumbers, float scaleX,
@@ -324,6 +328,7 @@ bool QtSheetRasteriser::Rasterise(const SheetDisplayList& list, int width, int h
   std::atomic<int> next{0};
   constexpr QImage::Format kFormat = QImage::Format_RGB32;
   auto paintBands = [&]() {
+    NumberFonts fonts;
     for (int band = next++; band < bands; band = next++) {
       const int top = band * bandRows, bottom = std::min(height, top + bandRows);
       uchar* const first = bits + size_t(top) * bytesPerLine;
@@ -333,7 +338,7 @@ bool QtSheetRasteriser::Rasterise(const SheetDisplayList& list, int width, int h
       {
         QPainter painter(&image);
         if (clipped) painter.setClipRect(QRect(0, top, width, bottom - top));
-        PaintRows(painter, list, top, bottom, !clipped, &rows);
+        PaintRows(painter, list, top, bottom, !clipped, &rows, fonts);
       }
       for (int r = top; r < bottom; ++r) {
         const uchar* s = bits + size_t(r) * bytesPerLine;
