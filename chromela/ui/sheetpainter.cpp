@@ -22,6 +22,7 @@
 #include "chromela/doc/chromeladoc.h"
 #include "chromela/ui/qtimageadapter.h"
 #include "imagelib/core/pximage.h"
+#include "imagelib/regions/rowbands.h"
 
 namespace {
 
@@ -182,22 +183,6 @@ class SurfaceMemory {
   uchar* m_Bytes = nullptr;
 };
 
-// Calls job() on `threads` threads, this one among them; a thread that
-// cannot be started leaves its share to the others.
-template <class Job>
-void OnThreads(unsigned threads, Job job) {
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < threads; ++t) {
-    try {
-      pool.emplace_back(job);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  job();
-  for (std::thread& t : pool) t.join();
-}
-
 }  // namespace
 
 QFont SheetNumberFont(int emSize) {
@@ -352,7 +337,10 @@ bool QtSheetRasteriser::Rasterise(const SheetDisplayList& list, int width, int h
       surface.Release(size_t(top) * bytesPerLine, size_t(bottom) * bytesPerLine);
     }
   };
-  OnThreads(unsigned(std::min(int(cores), bands)), paintBands);
+  // Each worker takes the next band not started.
+  const size_t workers = size_t(std::min(int(cores), bands));
+  RunInRowBands(workers, size_t(width) * size_t(bandRows) * 16,
+                [&](size_t, size_t) { paintBands(); });
 
   if (list.cancelled && list.cancelled()) {
     target.SetLastError("Cancelled");
