@@ -1,16 +1,22 @@
 // The outline sheet's geometry: outline segments thinned and flipped, region
 // numbers sized and placed, hand labels, all as a display list.
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
+#include <new>
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "chromela/doc/chromeladoc.h"
 #include "chromela/doc/settings.h"
 #include "imagelib/regions/pxarea.h"
+#include "imagelib/regions/rowbands.h"
 
 namespace {
 
@@ -115,40 +121,98 @@ bool CChromelaDoc::DrawSheet(SheetDisplayList& list, bool omitNumbers, float sca
 
   PxArea** areas = nullptr;
   const int count = source->GetAreaList(areas);
-  std::vector<POINT> kept;
-  for (int i = 0; i < count; ++i) {
-    const PxArea* area = areas[i];
-    if (!area) continue;
-    // One device pixel wide at the horizontal scale.
-    const float penWidth = 1.0f / scaleX;
-    auto addCurve = [&](std::span<const POINT> segment) {
-      if (segment.size() < 2) return;
-      const int n = segment.size() > size_t(std::numeric_limits<int>::max())
-                        ? std::numeric_limits<int>::max()
-                        : int(segment.size());
-      ThinSegment(segment, GetPathSampleStep(n), kept);
-      SheetCurve curve{std::vector<POINT>(kept.size()), OutlineColour, penWidth};
-      for (size_t k = 0; k < kept.size(); ++k) curve.points[k] = POINT{kept[k].x, FlipY(h, kept[k].y)};
-      list.items.emplace_back(std::move(curve));
-    };
-    for (const PxEdgeChain& chain : area->GetEdgeList()) {
-      size_t start = 0;
-      for (size_t k = 0; k < chain.size(); ++k) {
-        if (!IsPenUp(chain[k])) continue;
-        addCurve(std::span(chain).subspan(start, k - start));
-        start = k + 1;
-      }
-      addCurve(std::span(chain).subspan(start));
-    }
+  const size_t regions = count > 0 ? size_t(count) : 0;
 
-    if (omitNumbers) continue;
+  // The numbers: each region's centre and size on every core, then the
+  // palette entries on this thread (the effect picture keeps its last
+  // answer), asked once a colour, and the line heights once a size.
+  struct Label {
     POINT centre{};
-    DWORD radius = 0;
-    area->GetCenter(centre, radius);
-    const int size = RegionNumberSize(radius);
-    const int fh = fontHeight(size);
-    const int number = m_EffectImage.GetNearestIndex(area->m_Color) + 1;
-    addText(number, double(centre.x) - fh * 0.7 / 2, double(h - centre.y) - fh / 2.0, size);
+    int size = 0;
+    int number = 0;
+    int fontHeight = 0;
+  };
+  std::vector<Label> labels(omitNumbers ? 0 : regions);
+  RunInRowBands(labels.size(), 64, [&](size_t first, size_t last) {
+    for (size_t i = first; i < last; ++i) {
+      if (!areas[i]) continue;
+      DWORD radius = 0;
+      areas[i]->GetCenter(labels[i].centre, radius);
+      labels[i].size = RegionNumberSize(radius);
+    }
+  });
+  std::unordered_map<uint32_t, int> numbers;
+  const PxArea* last = nullptr;
+  for (size_t i = 0; i < labels.size(); ++i) {
+    if (!areas[i]) continue;
+    last = areas[i];
+    const RGBQUAD c = areas[i]->m_Color;
+    const uint32_t key = uint32_t(c.rgbBlue) | uint32_t(c.rgbGreen) << 8 |
+                         uint32_t(c.rgbRed) << 16 | uint32_t(c.rgbReserved) << 24;
+    auto [it, added] = numbers.try_emplace(key, 0);
+    if (added) it->second = m_EffectImage.GetNearestIndex(c) + 1;
+    labels[i].number = it->second;
+    labels[i].fontHeight = fontHeight(labels[i].size);
+  }
+  // The picture's last answer is that for the last region, as when each
+  // region asked.
+  if (last) m_EffectImage.GetNearestIndex(last->m_Color);
+
+  // Each region's items, in ranges of the list on every core, joined in
+  // list order.
+  constexpr size_t kRanges = 64;
+  std::vector<std::vector<SheetItem>> parts(std::min(kRanges, regions));
+  std::atomic<bool> outOfMemory{false};
+  const float penWidth = 1.0f / scaleX;  // one device pixel wide at the horizontal scale
+  RunInRowBands(parts.size(), regions / std::max<size_t>(parts.size(), 1) * 64 + 1,
+                [&](size_t firstPart, size_t lastPart) {
+    try {
+      std::vector<POINT> kept;
+      for (size_t part = firstPart; part < lastPart; ++part) {
+        std::vector<SheetItem>& items = parts[part];
+        for (size_t i = regions * part / parts.size(); i < regions * (part + 1) / parts.size(); ++i) {
+          const PxArea* area = areas[i];
+          if (!area) continue;
+          auto addCurve = [&](std::span<const POINT> segment) {
+            if (segment.size() < 2) return;
+            const int n = segment.size() > size_t(std::numeric_limits<int>::max())
+                              ? std::numeric_limits<int>::max()
+                              : int(segment.size());
+            ThinSegment(segment, GetPathSampleStep(n), kept);
+            SheetCurve curve{std::vector<POINT>(kept.size()), OutlineColour, penWidth};
+            for (size_t k = 0; k < kept.size(); ++k)
+              curve.points[k] = POINT{kept[k].x, FlipY(h, kept[k].y)};
+            items.emplace_back(std::move(curve));
+          };
+          for (const PxEdgeChain& chain : area->GetEdgeList()) {
+            size_t start = 0;
+            for (size_t k = 0; k < chain.size(); ++k) {
+              if (!IsPenUp(chain[k])) continue;
+              addCurve(std::span(chain).subspan(start, k - start));
+              start = k + 1;
+            }
+            addCurve(std::span(chain).subspan(start));
+          }
+
+          if (omitNumbers) continue;
+          const Label& label = labels[i];
+          items.emplace_back(SheetText{std::to_string(int64_t(label.number)),
+                                       float(double(label.centre.x) - label.fontHeight * 0.7 / 2),
+                                       float(double(h - label.centre.y) - label.fontHeight / 2.0),
+                                       label.size, LabelColour});
+        }
+      }
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
+    }
+  });
+  if (outOfMemory) throw std::bad_alloc();
+  size_t total = 0;
+  for (const auto& items : parts) total += items.size();
+  list.items.reserve(total + (omitNumbers ? 0 : m_AppendIndexes.size()));
+  for (auto& items : parts) {
+    std::move(items.begin(), items.end(), std::back_inserter(list.items));
+    std::vector<SheetItem>().swap(items);
   }
 
   if (!omitNumbers) {

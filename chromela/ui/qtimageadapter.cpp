@@ -134,12 +134,16 @@ bool QImageToPxImage(const QImage& image, PxImage& target) {
     target.SetLastError(result.GetLastError());
     return false;
   }
-  if (image.dotsPerMeterX() > 0) result.SetXDPI(DotsPerInch(image.dotsPerMeterX()));
-  if (image.dotsPerMeterY() > 0) result.SetYDPI(DotsPerInch(image.dotsPerMeterY()));
+  TakeResolution(image, result);
   const unsigned used = result.GetPaletteUsedClrCount();
   if (!target.Transfer(result)) return false;
   target.SetPaletteUsedClrCount(used);
   return true;
+}
+
+void TakeResolution(const QImage& image, PxImage& target) {
+  if (image.dotsPerMeterX() > 0) target.SetXDPI(DotsPerInch(image.dotsPerMeterX()));
+  if (image.dotsPerMeterY() > 0) target.SetYDPI(DotsPerInch(image.dotsPerMeterY()));
 }
 
 PxCanvas CanvasOnImage(QImage& image) {

@@ -31,6 +31,9 @@ QImage PxImageToQImage(const PxImage& image);
 // target is then as before, apart from that text.
 bool QImageToPxImage(const QImage& image, PxImage& target);
 
+// Gives target the image's resolution (a direction without one is left).
+void TakeResolution(const QImage& image, PxImage& target);
+
 // A canvas over the pixels of a Format_RGB32, Format_ARGB32 or
 // Format_ARGB32_Premultiplied image (origin 0, 0; clip box the whole image).
 // The image must outlive the canvas and keep its pixels (no detach) while the

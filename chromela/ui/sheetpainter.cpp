@@ -4,8 +4,14 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <system_error>
 #include <utility>
@@ -16,6 +22,7 @@
 #include "chromela/doc/chromeladoc.h"
 #include "chromela/ui/qtimageadapter.h"
 #include "imagelib/core/pximage.h"
+#include "imagelib/regions/rowbands.h"
 
 namespace {
 
@@ -35,14 +42,46 @@ void PaintCurve(QPainter& painter, const SheetCurve& curve) {
   painter.drawPath(SheetCurvePath(curve.points));
 }
 
-void PaintText(QPainter& painter, const SheetText& text) {
+// The number fonts a thread has painted with, with their ascents: a font
+// made once per size keeps its engine (Qt looks one up, under a lock shared
+// by all threads, for every new font), and a painter's font is set only
+// when the size changes.
+class NumberFonts {
+ public:
+  // The next Select is for a painter that has none of the fonts set.
+  void NewPainter() { m_Current = 0; }
+  void Select(QPainter& painter, int emSize) {
+    if (emSize == m_Current) return;
+    auto it = std::find_if(m_Fonts.begin(), m_Fonts.end(),
+                           [emSize](const Entry& e) { return e.emSize == emSize; });
+    if (it == m_Fonts.end()) {
+      QFont font = SheetNumberFont(emSize);
+      const qreal ascent = QFontMetricsF(font).ascent();
+      it = m_Fonts.insert(m_Fonts.end(), Entry{emSize, std::move(font), ascent});
+    }
+    painter.setFont(it->font);
+    m_Current = emSize;
+    m_Ascent = it->ascent;
+  }
+  qreal Ascent() const { return m_Ascent; }
+
+ private:
+  struct Entry {
+    int emSize;
+    QFont font;
+    qreal ascent;
+  };
+  std::vector<Entry> m_Fonts;
+  int m_Current = 0;
+  qreal m_Ascent = 0;
+};
+
+void PaintText(QPainter& painter, const SheetText& text, NumberFonts& fonts) {
   if (text.emSize <= 0) return;
-  const QFont font = SheetNumberFont(text.emSize);
-  painter.setFont(font);
+  fonts.Select(painter, text.emSize);
   painter.setPen(FromColorRef(text.colour));
   // (x, y) is the top-left corner of the line; Qt places the baseline.
-  painter.drawText(QPointF(text.x, text.y + QFontMetricsF(font).ascent()),
-                   QString::fromStdString(text.text));
+  painter.drawText(QPointF(text.x, text.y + fonts.Ascent()), QString::fromStdString(text.text));
 }
 
 // The sheet rows the control points of the curve's Bezier pieces lie in
@@ -61,6 +100,88 @@ std::pair<qreal, qreal> CurveRows(const std::vector<POINT>& points) {
   }
   return {qreal(low) - qreal(reach) / 6, qreal(high) + qreal(reach) / 6};
 }
+
+// The device rows an item may touch: the rows of its control points (or
+// text corner) at the list's scale, grown by the pen's joins, the smoothing
+// and, for text, the glyphs' reach (a line of the number font spans about
+// 1.2 em down from its corner; two em either way is ample).
+std::pair<qreal, qreal> DeviceRows(const SheetItem& item, const SheetDisplayList& list) {
+  std::pair<qreal, qreal> span;
+  qreal margin = 0;
+  if (const auto* curve = std::get_if<SheetCurve>(&item)) {
+    span = CurveRows(curve->points);
+    margin = 4.0 * (std::abs(curve->penWidth * list.scaleY) + 1.0);
+  } else {
+    const SheetText& text = std::get<SheetText>(item);
+    span = {text.y, text.y};
+    margin = 2.0 * std::max(text.emSize, 1) * std::abs(list.scaleY) + 4.0;
+  }
+  return {span.first * list.scaleY - margin, span.second * list.scaleY + margin};
+}
+
+// PaintSheetRows, with the items' device rows when known (all rows when
+// allRows).
+void PaintRows(QPainter& painter, const SheetDisplayList& list, int top, int bottom,
+               bool allRows, const std::vector<std::pair<qreal, qreal>>* rows,
+               NumberFonts& fonts) {
+  auto mayTouch = [&](size_t k) {
+    if (allRows) return true;
+    const auto [y0, y1] = rows ? (*rows)[k] : DeviceRows(list.items[k], list);
+    return y1 >= top && y0 < bottom;
+  };
+  painter.save();
+  // The ground as a rectangle with a black pen and a white brush: a
+  // one-pixel frame, the right and bottom edges excluded.
+  if (list.groundWidth > 0 && list.groundHeight > 0) {
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.fillRect(QRect(0, 0, list.groundWidth, list.groundHeight), Qt::black);
+    if (list.groundWidth > 2 && list.groundHeight > 2)
+      painter.fillRect(QRect(1, 1, list.groundWidth - 2, list.groundHeight - 2), Qt::white);
+  }
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setRenderHint(QPainter::TextAntialiasing, true);
+  painter.scale(list.scaleX, list.scaleY);
+  fonts.NewPainter();
+  for (size_t k = 0; k < list.items.size(); ++k) {
+    if (!mayTouch(k)) continue;
+    if (list.cancelled && list.cancelled()) break;
+    const SheetItem& item = list.items[k];
+    if (const auto* curve = std::get_if<SheetCurve>(&item)) {
+      PaintCurve(painter, *curve);
+    } else {
+      PaintText(painter, std::get<SheetText>(item), fonts);
+    }
+  }
+  painter.restore();
+}
+
+// Anonymous memory of which only the pages in use take room: rows that
+// have been painted and copied out are given back.
+class SurfaceMemory {
+ public:
+  explicit SurfaceMemory(size_t size) : m_Size(size) {
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    m_Bytes = p == MAP_FAILED ? nullptr : static_cast<uchar*>(p);
+  }
+  ~SurfaceMemory() {
+    if (m_Bytes) munmap(m_Bytes, m_Size);
+  }
+  SurfaceMemory(const SurfaceMemory&) = delete;
+  SurfaceMemory& operator=(const SurfaceMemory&) = delete;
+
+  uchar* Bytes() const { return m_Bytes; }
+  // Gives back the whole pages within [first, last); a page shared with
+  // other bytes stays.
+  void Release(size_t first, size_t last) const {
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t from = (first + page - 1) / page * page, to = last / page * page;
+    if (to > from) madvise(m_Bytes + from, to - from, MADV_DONTNEED);
+  }
+
+ private:
+  size_t m_Size;
+  uchar* m_Bytes = nullptr;
+};
 
 }  // namespace
 
@@ -93,43 +214,8 @@ void PaintSheet(QPainter& painter, const SheetDisplayList& list) {
 void PaintSheetRows(QPainter& painter, const SheetDisplayList& list, int top, int bottom) {
   const bool allRows =
       top == std::numeric_limits<int>::min() && bottom == std::numeric_limits<int>::max();
-  // Whether an item whose control points (or text corner) span the sheet
-  // rows `span` may touch the device rows: its extent in device units, grown
-  // by the pen's joins, the smoothing and, for text, the glyphs' reach.
-  auto mayTouch = [&](std::pair<qreal, qreal> span, qreal margin) {
-    if (allRows) return true;
-    const qreal y0 = span.first * list.scaleY - margin;
-    const qreal y1 = span.second * list.scaleY + margin;
-    return y1 >= top && y0 < bottom;
-  };
-  painter.save();
-  // The ground as a rectangle with a black pen and a white brush: a
-  // one-pixel frame, the right and bottom edges excluded.
-  if (list.groundWidth > 0 && list.groundHeight > 0) {
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.fillRect(QRect(0, 0, list.groundWidth, list.groundHeight), Qt::black);
-    if (list.groundWidth > 2 && list.groundHeight > 2)
-      painter.fillRect(QRect(1, 1, list.groundWidth - 2, list.groundHeight - 2), Qt::white);
-  }
-  painter.setRenderHint(QPainter::Antialiasing, true);
-  painter.setRenderHint(QPainter::TextAntialiasing, true);
-  painter.scale(list.scaleX, list.scaleY);
-  for (const SheetItem& item : list.items) {
-    if (list.cancelled && list.cancelled()) break;
-    if (const auto* curve = std::get_if<SheetCurve>(&item)) {
-      if (!allRows && !mayTouch(CurveRows(curve->points),
-                                4.0 * (std::abs(curve->penWidth * list.scaleY) + 1.0)))
-        continue;
-      PaintCurve(painter, *curve);
-    } else {
-      const SheetText& text = std::get<SheetText>(item);
-      const qreal em = std::max(text.emSize, 1);
-      if (!mayTouch({text.y, text.y}, 4.0 * em * std::abs(list.scaleY) + 4.0))
-        continue;
-      PaintText(painter, text);
-    }
-  }
-  painter.restore();
+  NumberFonts fonts;
+  PaintRows(painter, list, top, bottom, allRows, nullptr, fonts);
 }
 
 void DrawSheet(QPainter& painter, CChromelaDoc& document, bool omitNumbers, float scaleX,
@@ -190,16 +276,79 @@ float QtSheetRasteriser::FontHeight(int emSize) const {
 
 bool QtSheetRasteriser::Rasterise(const SheetDisplayList& list, int width, int height,
                                   PxImage& target) const {
-  QImage surface(width, height, QImage::Format_RGB32);
-  if (surface.isNull()) {
+  // The sheet is painted onto a 32-bit surface in bands of rows, on every
+  // core, each band clipped to its rows (the pixels are those of one painter
+  // over the whole surface) and copied into the picture's rows as soon as it
+  // is painted; its memory is then given back, so that only the bands at
+  // work take room besides the picture.
+  if (width <= 0 || height <= 0) {
     target.SetLastError("RenderSheetToImage : no memory for the sheet surface");
     return false;
   }
-  surface.fill(Qt::black);
-  RasteriseSheetInBands(surface, list, std::thread::hardware_concurrency());
+  PxImage result;
+  if (!result.Create(DWORD(width), DWORD(height), 24, 0)) {
+    target.SetLastError(result.GetLastError());
+    return false;
+  }
+  const size_t bytesPerLine = size_t(width) * 4;
+  const SurfaceMemory surface(bytesPerLine * size_t(height));
+  if (!surface.Bytes()) {
+    target.SetLastError("RenderSheetToImage : no memory for the sheet surface");
+    return false;
+  }
+  uchar* const bits = surface.Bytes();
+  const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 64u);
+  // A clip changes some antialiased pixels by a level (where it lies does
+  // not): where bands of a core each would be thinner than 16 rows, one
+  // painter without a clip paints the whole, as on one surface before.
+  const bool clipped = cores > 1 && height >= int(cores) * 16;
+  // Else four bands a thread: about a quarter of the surface at work at once.
+  const int bandRows =
+      clipped ? std::max(16, (height + int(cores) * 4 - 1) / (int(cores) * 4)) : height;
+  const int bands = (height + bandRows - 1) / bandRows;
+
+  std::vector<std::pair<qreal, qreal>> rows(list.items.size());
+  for (size_t k = 0; k < rows.size(); ++k) rows[k] = DeviceRows(list.items[k], list);
+
+  std::atomic<int> next{0};
+  constexpr QImage::Format kFormat = QImage::Format_RGB32;
+  auto paintBands = [&]() {
+    NumberFonts fonts;
+    for (int band = next++; band < bands; band = next++) {
+      const int top = band * bandRows, bottom = std::min(height, top + bandRows);
+      uchar* const first = bits + size_t(top) * bytesPerLine;
+      std::fill_n(reinterpret_cast<uint32_t*>(first), size_t(bottom - top) * size_t(width),
+                  0xFF000000u);
+      QImage image(bits, width, height, qsizetype(bytesPerLine), kFormat);
+      {
+        QPainter painter(&image);
+        if (clipped) painter.setClipRect(QRect(0, top, width, bottom - top));
+        PaintRows(painter, list, top, bottom, !clipped, &rows, fonts);
+      }
+      for (int r = top; r < bottom; ++r) {
+        const uchar* s = bits + size_t(r) * bytesPerLine;
+        BYTE* d = result.GetBits(DWORD(height - 1 - r));
+        for (int c = 0; c < width; ++c, s += 4, d += 3) {
+          d[0] = s[0];
+          d[1] = s[1];
+          d[2] = s[2];
+        }
+      }
+      surface.Release(size_t(top) * bytesPerLine, size_t(bottom) * bytesPerLine);
+    }
+  };
+  // Each worker takes the next band not started.
+  const size_t workers = size_t(std::min(int(cores), bands));
+  RunInRowBands(workers, size_t(width) * size_t(bandRows) * 16,
+                [&](size_t, size_t) { paintBands(); });
+
   if (list.cancelled && list.cancelled()) {
     target.SetLastError("Cancelled");
     return false;
   }
-  return QImageToPxImage(surface, target);
+  TakeResolution(QImage(bits, width, height, qsizetype(bytesPerLine), kFormat), result);
+  const unsigned used = result.GetPaletteUsedClrCount();
+  if (!target.Transfer(result)) return false;
+  target.SetPaletteUsedClrCount(used);
+  return true;
 }

@@ -31,7 +31,10 @@ void PaintSheet(QPainter& painter, const SheetDisplayList& list);
 void PaintSheetRows(QPainter& painter, const SheetDisplayList& list, int top, int bottom);
 
 // Paints the list onto the surface (32-bit) in `bands` bands of rows, each
-// on a thread of its own; the pixels are those of PaintSheet over the whole.
+// on a thread of its own, clipped to its rows; the pixels do not depend on
+// where the bands lie. A clip changes some antialiased pixels by a level,
+// so they may differ from those of PaintSheet over the whole, which one band
+// (or fewer than 16 rows a band) gives.
 void RasteriseSheetInBands(QImage& surface, const SheetDisplayList& list, unsigned bands);
 
 // The document's live sheet at sx x sy device units per source pixel.

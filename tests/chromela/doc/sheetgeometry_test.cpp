@@ -243,3 +243,76 @@ TEST_F(SheetDoc, NothingWithoutSourceOrScale) {
   EXPECT_EQ(list.groundWidth, 10);
   EXPECT_TRUE(list.items.empty()) << "no regions: only the ground";
 }
+
+namespace {
+
+// FNV-1a, 64 bits, over every item of the list in order.
+uint64_t ListSum(const SheetDisplayList& list) {
+  uint64_t hash = 0xcbf29ce484222325ull;
+  auto bytes = [&hash](const void* data, size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * 0x100000001b3ull;
+  };
+  auto add = [&bytes](auto v) { bytes(&v, sizeof v); };
+  add(list.groundWidth), add(list.groundHeight), add(list.scaleX), add(list.scaleY);
+  add(list.items.size());
+  for (const SheetItem& item : list.items) {
+    if (const auto* c = std::get_if<SheetCurve>(&item)) {
+      add(1), add(c->colour), add(c->penWidth), add(c->points.size());
+      for (const POINT& p : c->points) add(p.x), add(p.y);
+    } else {
+      const SheetText& t = std::get<SheetText>(item);
+      add(2), add(t.x), add(t.y), add(t.emSize), add(t.colour), add(t.text.size());
+      bytes(t.text.data(), t.text.size());
+    }
+  }
+  return hash;
+}
+
+}  // namespace
+
+// Thousands of regions of a split picture with its outline paths, the
+// numbers looked up in a palette of 40 entries: the list, built on every
+// core, is the one the one-thread build made (recorded from it).
+TEST(SheetListSum, SameAsTheOneThreadBuild) {
+  SettingsGuard settings;
+  const DWORD w = 420, h = 330;
+  PxImage picture(w, h, 8, 0);
+  for (int c = 0; c < 256; ++c)
+    picture.SetPaletteColor(BYTE(c), RGBQUAD{BYTE(c * 37 + 11), BYTE(c * 91 + 3), BYTE(c), 0});
+  uint32_t state = 7;
+  auto next = [&state](uint32_t n) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % n;
+  };
+  std::vector<BYTE> cells(size_t(w / 4 + 1) * (h / 3 + 1));
+  for (BYTE& c : cells) c = BYTE(next(40));
+  for (DWORD y = 0; y < h; ++y)
+    for (DWORD x = 0; x < w; ++x)
+      picture.SetPixelIndex(LONG(x), LONG(y),
+                            next(5) == 0 ? BYTE(next(40)) : cells[(y / 3) * (w / 4 + 1) + x / 4]);
+  CChromelaDoc doc;
+  doctest::Import(doc, std::make_unique<PxImage>(picture));
+  PxImage& source = *doc.GetSourceImage();
+  ASSERT_TRUE(source.AreaDepartment(&doc.GetEffectImage())) << source.GetLastError();
+  ASSERT_TRUE(source.GetAreaPath()) << source.GetLastError();
+  PxArea** areas = nullptr;
+  ASSERT_GT(source.GetAreaList(areas), 4000);
+
+  FakeMetrics metrics;
+  struct Case {
+    float sx, sy;
+    bool omitNumbers;
+    int keep;
+    uint64_t sum;
+  };
+  for (const Case& c : {Case{1.0f, 1.0f, false, 30, 6761456115671334742uLL},
+                        Case{0.7f, 1.9f, false, 55, 8494241435526986133uLL},
+                        Case{2.5f, 2.5f, true, 100, 10611852206054236863uLL}}) {
+    SCOPED_TRACE(testing::Message() << c.sx << " x " << c.sy);
+    doc.SetKeepPercent(c.keep);
+    SheetDisplayList list;
+    ASSERT_TRUE(doc.DrawSheet(list, c.omitNumbers, c.sx, c.sy, metrics));
+    EXPECT_EQ(ListSum(list), c.sum);
+  }
+}

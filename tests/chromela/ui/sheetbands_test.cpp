@@ -1,16 +1,22 @@
 // The sheet painted in bands of rows, each on its own thread, gives the
 // pixels of one painter over the whole surface: on made display lists with
 // curves and numbers across the band borders at several scales, and on the
-// sheet of a real photograph.
+// sheet of a real photograph. The rasteriser, which paints bands straight
+// into the picture's rows, gives the picture it made from one whole
+// surface, and on a real photo's kit the pictures recorded from that code.
 
 #include <QImage>
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <thread>
 
 #include "chromela/doc/chromeladoc.h"
+#include "chromela/ui/qtimageadapter.h"
 #include "chromela/ui/sheetpainter.h"
+#include "imagelib/core/pximage.h"
 #include "support/testdata.h"
 
 namespace {
@@ -91,6 +97,95 @@ TEST(SheetBands, EqualOnePainterOnARealPhotosSheet) {
     SCOPED_TRACE(bands);
     EXPECT_TRUE(Painted(list, width, height, bands) == whole);
   }
+}
+
+// The picture the rasteriser made from one whole surface: painted in as
+// many clipped bands as there are cores, or by one painter without a clip
+// (on one core, or for fewer than 16 rows a core). A clip changes some
+// antialiased pixels by a level; where it lies does not.
+PxImage OneSurfacePicture(const SheetDisplayList& list, int width, int height) {
+  QImage surface(width, height, QImage::Format_RGB32);
+  surface.fill(Qt::black);
+  RasteriseSheetInBands(surface, list, std::thread::hardware_concurrency());
+  PxImage picture;
+  EXPECT_TRUE(QImageToPxImage(surface, picture)) << picture.GetLastError();
+  return picture;
+}
+
+bool SamePicture(const PxImage& a, const PxImage& b) {
+  return a.GetSize() == b.GetSize() && a.GetSize() > 0 &&
+         std::memcmp(a.GetDIB(), b.GetDIB(), a.GetSize()) == 0 &&
+         a.GetPaletteUsedClrCount() == b.GetPaletteUsedClrCount() && a.GetXDPI() == b.GetXDPI() &&
+         a.GetYDPI() == b.GetYDPI();
+}
+
+// FNV-1a, 64 bits, over the whole pixel block with its header.
+uint64_t PictureSum(const PxImage& picture) {
+  uint64_t hash = 0xcbf29ce484222325ull;
+  const auto* p = static_cast<const unsigned char*>(picture.GetDIB());
+  for (size_t i = 0; i < picture.GetSize(); ++i) hash = (hash ^ p[i]) * 0x100000001b3ull;
+  return hash;
+}
+
+TEST(SheetRaster, EqualsTheOneSurfacePictureOnMadeLists) {
+  struct Case {
+    int width, height;
+    float scale;
+    bool ground;
+  };
+  for (const Case& c : {Case{320, 240, 1.0f, true}, Case{301, 407, 0.37f, true},
+                        Case{250, 199, 2.5f, true}, Case{97, 1000, 1.3f, true},
+                        Case{400, 15, 1.0f, true}, Case{1, 60, 0.2f, true},
+                        Case{130, 170, 1.0f, false}}) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " at " << c.scale);
+    SheetDisplayList list = MadeList(c.width, c.height, c.scale, uint32_t(c.height));
+    if (!c.ground) list.groundWidth = list.groundHeight = 0;
+    PxImage picture;
+    ASSERT_TRUE(QtSheetRasteriser::Instance().Rasterise(list, c.width, c.height, picture))
+        << picture.GetLastError();
+    EXPECT_EQ(picture.GetBpp(), 24u);
+    EXPECT_TRUE(SamePicture(picture, OneSurfacePicture(list, c.width, c.height)));
+  }
+}
+
+TEST(SheetRaster, CancelledLeavesAnError) {
+  SheetDisplayList list = MadeList(200, 150, 1.0f, 3);
+  list.cancelled = [] { return true; };
+  PxImage picture;
+  EXPECT_FALSE(QtSheetRasteriser::Instance().Rasterise(list, 200, 150, picture));
+  EXPECT_STREQ(picture.GetLastError(), "Cancelled");
+  EXPECT_FALSE(picture.IsValid());
+}
+
+TEST(SheetRaster, RealPhotosKitAsRecorded) {
+  REQUIRE_TESTDATA(path, "skimage/coffee.png");
+  CChromelaDoc doc;
+  std::string error;
+  ASSERT_TRUE(doc.ImportImageFile(path, error)) << error;
+  doc.m_nColourCount = 32;
+  doc.m_nMinRegion = 10;
+  ASSERT_TRUE(doc.SeparateColours(false)) << doc.GetEffectImage().GetLastError();
+  PxImage& source = *doc.m_pSourceImage;
+  ASSERT_TRUE(source.AreaDepartment(&doc.GetEffectImage()));
+  ASSERT_TRUE(source.GetAreaPath());
+  SheetRasteriser* previous = SetSheetRasteriser(&QtSheetRasteriser::Instance());
+  struct Case {
+    int width, height;
+    bool omitNumbers;
+    uint64_t sum;
+  };
+  // Heights of 1024 rows or more: the one-surface code painted them in
+  // clipped bands on any number of cores.
+  for (const Case& c : {Case{1500, 1024, false, 4078736154068692880uLL},
+                        Case{611, 1033, false, 2536560976213222849uLL},
+                        Case{1500, 1024, true, 9951192783413774038uLL}}) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    PxImage sheet;
+    ASSERT_TRUE(doc.RenderSheetToImage(&sheet, c.omitNumbers, c.width, c.height))
+        << sheet.GetLastError();
+    EXPECT_EQ(PictureSum(sheet), c.sum);
+  }
+  SetSheetRasteriser(previous);
 }
 
 }  // namespace
