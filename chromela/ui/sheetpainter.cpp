@@ -4,8 +4,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,11 +11,18 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <system_error>
-#include <utility>
 #include <thread>
+#include <utility>
 #include <variant>
 #include <vector>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/mman.h>
+#include <unistd.h>
+#define CHROMELA_SURFACE_MAPPING 1
+#endif
 
 #include "chromela/doc/chromeladoc.h"
 #include "chromela/ui/qtimageadapter.h"
@@ -156,15 +161,24 @@ void PaintRows(QPainter& painter, const SheetDisplayList& list, int top, int bot
 }
 
 // Anonymous memory of which only the pages in use take room: rows that
-// have been painted and copied out are given back.
+// have been painted and copied out are given back. Where the system has no
+// such mapping it is a plain allocation that keeps its rows.
 class SurfaceMemory {
  public:
   explicit SurfaceMemory(size_t size) : m_Size(size) {
+#if defined(CHROMELA_SURFACE_MAPPING)
     void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     m_Bytes = p == MAP_FAILED ? nullptr : static_cast<uchar*>(p);
+#else
+    m_Bytes = new (std::nothrow) uchar[size];
+#endif
   }
   ~SurfaceMemory() {
+#if defined(CHROMELA_SURFACE_MAPPING)
     if (m_Bytes) munmap(m_Bytes, m_Size);
+#else
+    delete[] m_Bytes;
+#endif
   }
   SurfaceMemory(const SurfaceMemory&) = delete;
   SurfaceMemory& operator=(const SurfaceMemory&) = delete;
@@ -173,9 +187,14 @@ class SurfaceMemory {
   // Gives back the whole pages within [first, last); a page shared with
   // other bytes stays.
   void Release(size_t first, size_t last) const {
+#if defined(CHROMELA_SURFACE_MAPPING)
     const size_t page = size_t(sysconf(_SC_PAGESIZE));
     const size_t from = (first + page - 1) / page * page, to = last / page * page;
     if (to > from) madvise(m_Bytes + from, to - from, MADV_DONTNEED);
+#else
+    (void)first;
+    (void)last;
+#endif
   }
 
  private:
@@ -227,15 +246,11 @@ void DrawSheet(QPainter& painter, CChromelaDoc& document, bool omitNumbers, floa
 
 void RasteriseSheetInBands(QImage& surface, const SheetDisplayList& list, unsigned bands) {
   const int height = surface.height();
-  bands = std::clamp<unsigned>(bands, 1, 64);
-  if (bands == 1 || height < int(bands) * 16) {
-    QPainter painter(&surface);
-    PaintSheet(painter, list);
-    return;
-  }
+  // Bands of at least 16 rows; always at least one, clipped like the others.
+  bands = std::clamp<unsigned>(std::min<unsigned>(bands, unsigned(std::max(height / 16, 1))), 1, 64);
   // Every band paints on the same pixels through an image of its own, in
   // the same device coordinates, clipped to its rows: the pixels are those
-  // of one painter over the whole surface.
+  // of one clipped painter over the whole surface.
   uchar* const bits = surface.bits();
   const qsizetype bytesPerLine = surface.bytesPerLine();
   const int width = surface.width();
@@ -298,13 +313,11 @@ bool QtSheetRasteriser::Rasterise(const SheetDisplayList& list, int width, int h
   }
   uchar* const bits = surface.Bytes();
   const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 64u);
-  // A clip changes some antialiased pixels by a level (where it lies does
-  // not): where bands of a core each would be thinner than 16 rows, one
-  // painter without a clip paints the whole, as on one surface before.
-  const bool clipped = cores > 1 && height >= int(cores) * 16;
-  // Else four bands a thread: about a quarter of the surface at work at once.
-  const int bandRows =
-      clipped ? std::max(16, (height + int(cores) * 4 - 1) / (int(cores) * 4)) : height;
+  // Every band is clipped to its rows, also when there is one band: a clip
+  // changes some antialiased pixels by a level (where it lies does not), so
+  // the pixels are the same on any number of cores. Four bands a thread,
+  // of 16 rows at least: about a quarter of the surface at work at once.
+  const int bandRows = std::max(16, (height + int(cores) * 4 - 1) / (int(cores) * 4));
   const int bands = (height + bandRows - 1) / bandRows;
 
   std::vector<std::pair<qreal, qreal>> rows(list.items.size());
@@ -322,8 +335,8 @@ bool QtSheetRasteriser::Rasterise(const SheetDisplayList& list, int width, int h
       QImage image(bits, width, height, qsizetype(bytesPerLine), kFormat);
       {
         QPainter painter(&image);
-        if (clipped) painter.setClipRect(QRect(0, top, width, bottom - top));
-        PaintRows(painter, list, top, bottom, !clipped, &rows, fonts);
+        painter.setClipRect(QRect(0, top, width, bottom - top));
+        PaintRows(painter, list, top, bottom, false, &rows, fonts);
       }
       for (int r = top; r < bottom; ++r) {
         const uchar* s = bits + size_t(r) * bytesPerLine;

@@ -30,11 +30,11 @@ void PaintSheet(QPainter& painter, const SheetDisplayList& list);
 // identity transform): items that cannot reach those rows are passed over.
 void PaintSheetRows(QPainter& painter, const SheetDisplayList& list, int top, int bottom);
 
-// Paints the list onto the surface (32-bit) in `bands` bands of rows, each
-// on a thread of its own, clipped to its rows; the pixels do not depend on
-// where the bands lie. A clip changes some antialiased pixels by a level,
-// so they may differ from those of PaintSheet over the whole, which one band
-// (or fewer than 16 rows a band) gives.
+// Paints the list onto the surface (32-bit) in up to `bands` bands of rows
+// (16 rows at least), each on a thread of its own, clipped to its rows; the
+// pixels do not depend on how many bands there are or where they lie. A clip
+// changes some antialiased pixels by a level, so they may differ from those
+// of PaintSheet over the whole.
 void RasteriseSheetInBands(QImage& surface, const SheetDisplayList& list, unsigned bands);
 
 // The document's live sheet at sx x sy device units per source pixel.

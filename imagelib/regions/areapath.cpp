@@ -20,10 +20,6 @@
 #include <utility>
 #include <vector>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "imagelib/core/pximage.h"
 #include "imagelib/regions/pxarea.h"
 #include "imagelib/regions/rowbands.h"
@@ -457,9 +453,7 @@ bool PxImage::GetAreaPath() {
     // follows needs the room (some 3 bytes a pixel on a camera photo).
     std::vector<PxEdgeList>().swap(paths);
     std::vector<std::vector<PathDraft>>().swap(drafts);
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
+    ReleaseFreeMemory();
     return true;
   } catch (const std::bad_alloc&) {
     SetLastError("PxImage::GetAreaPath : can't allocate memory");

@@ -6,6 +6,7 @@
 // surface, and on a real photo's kit the pictures recorded from that code.
 
 #include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -99,14 +100,16 @@ TEST(SheetBands, EqualOnePainterOnARealPhotosSheet) {
   }
 }
 
-// The picture the rasteriser made from one whole surface: painted in as
-// many clipped bands as there are cores, or by one painter without a clip
-// (on one core, or for fewer than 16 rows a core). A clip changes some
-// antialiased pixels by a level; where it lies does not.
+// The picture of one whole surface painted by one painter clipped to it (a
+// clip changes some antialiased pixels by a level; where it lies does not).
 PxImage OneSurfacePicture(const SheetDisplayList& list, int width, int height) {
   QImage surface(width, height, QImage::Format_RGB32);
   surface.fill(Qt::black);
-  RasteriseSheetInBands(surface, list, std::thread::hardware_concurrency());
+  {
+    QPainter painter(&surface);
+    painter.setClipRect(QRect(0, 0, width, height));
+    PaintSheetRows(painter, list, 0, height);
+  }
   PxImage picture;
   EXPECT_TRUE(QImageToPxImage(surface, picture)) << picture.GetLastError();
   return picture;
