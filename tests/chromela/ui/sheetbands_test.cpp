@@ -77,9 +77,9 @@ TEST(SheetBands, EqualOnePainterOnMadeLists) {
   }
 }
 
-TEST(SheetBands, EqualOnePainterOnARealPhotosSheet) {
-  REQUIRE_TESTDATA(path, "skimage/coffee.png");
-  CChromelaDoc doc;
+// The coffee photo imported, separated into 32 colours (minimum region 10),
+// split and traced, as the program does before it draws the sheet.
+void SplitKit(CChromelaDoc& doc, const std::string& path) {
   std::string error;
   ASSERT_TRUE(doc.ImportImageFile(path, error)) << error;
   doc.m_nColourCount = 32;
@@ -88,6 +88,14 @@ TEST(SheetBands, EqualOnePainterOnARealPhotosSheet) {
   PxImage& source = *doc.m_pSourceImage;
   ASSERT_TRUE(source.AreaDepartment(&doc.GetEffectImage()));
   ASSERT_TRUE(source.GetAreaPath());
+}
+
+TEST(SheetBands, EqualOnePainterOnARealPhotosSheet) {
+  REQUIRE_TESTDATA(path, "skimage/coffee.png");
+  CChromelaDoc doc;
+  SplitKit(doc, path);
+  if (HasFatalFailure()) return;
+  PxImage& source = *doc.m_pSourceImage;
   const int width = int(source.GetWidth()), height = int(source.GetHeight());
   SheetDisplayList list;
   ASSERT_TRUE(doc.DrawSheet(list, false, 1.0f, 1.0f, QtSheetRasteriser::Instance()));
@@ -163,14 +171,8 @@ TEST(SheetRaster, CancelledLeavesAnError) {
 TEST(SheetRaster, RealPhotosKitAsRecorded) {
   REQUIRE_TESTDATA(path, "skimage/coffee.png");
   CChromelaDoc doc;
-  std::string error;
-  ASSERT_TRUE(doc.ImportImageFile(path, error)) << error;
-  doc.m_nColourCount = 32;
-  doc.m_nMinRegion = 10;
-  ASSERT_TRUE(doc.SeparateColours(false)) << doc.GetEffectImage().GetLastError();
-  PxImage& source = *doc.m_pSourceImage;
-  ASSERT_TRUE(source.AreaDepartment(&doc.GetEffectImage()));
-  ASSERT_TRUE(source.GetAreaPath());
+  SplitKit(doc, path);
+  if (HasFatalFailure()) return;
   SheetRasteriser* previous = SetSheetRasteriser(&QtSheetRasteriser::Instance());
   struct Case {
     int width, height;
