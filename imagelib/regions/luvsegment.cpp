@@ -382,9 +382,10 @@ bool PxLuvSegmenter::Run(PxImage& picture, int minSize) {
   // Each step below ends early when cancelled; the test after it says so.
   // Work buffers that their step writes whole are not cleared first. One
   // buffer holds the colours, then the sorted levels while the relief is
-  // flooded, then the colours again, read anew from the unchanged picture.
+  // flooded, then the colours again, read anew from the unchanged picture;
+  // it is let go while the regions merge, the step with most else in use.
   auto work = std::make_unique_for_overwrite<BYTE[]>(4 * n);
-  BYTE* const colour = work.get();
+  BYTE* colour = work.get();
   picture.LoadDIBToBuf(colour);
   if (cancelled()) return false;
   control.Report(3, 100);
@@ -414,6 +415,7 @@ bool PxLuvSegmenter::Run(PxImage& picture, int minSize) {
   control.Report(50, 100);
   SumRegionColours(labels.get(), colour, n, stats.data(), regionCount, control);
   if (cancelled()) return false;
+  work.reset();
   control.Report(55, 100);
 
   // Merging, then every label's palette entry: the one nearest the mean of
@@ -446,6 +448,9 @@ bool PxLuvSegmenter::Run(PxImage& picture, int minSize) {
 
   // Repaint the inside (every pixel of pictures under 3 x 3, which have no
   // inside to copy borders from) and count the entries used.
+  work = std::make_unique_for_overwrite<BYTE[]>(3 * n);
+  colour = work.get();
+  picture.LoadDIBToBuf(colour);
   const bool framed = W >= 3 && H >= 3;
   const size_t x0 = framed ? 1 : 0, x1 = framed ? W - 1 : W;
   const size_t y0 = framed ? 1 : 0, y1 = framed ? H - 1 : H;
