@@ -315,9 +315,9 @@ bool QtSheetRasteriser::Rasterise(const SheetDisplayList& list, int width, int h
   const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 64u);
   // Every band is clipped to its rows, also when there is one band: a clip
   // changes some antialiased pixels by a level (where it lies does not), so
-  // the pixels are the same on any number of cores. Four bands a thread,
-  // of 16 rows at least: about a quarter of the surface at work at once.
-  const int bandRows = std::max(16, (height + int(cores) * 4 - 1) / (int(cores) * 4));
+  // the pixels are the same on any number of cores. Eight bands a thread,
+  // of 16 rows at least: about an eighth of the surface at work at once.
+  const int bandRows = std::max(16, (height + int(cores) * 8 - 1) / (int(cores) * 8));
   const int bands = (height + bandRows - 1) / bandRows;
 
   std::vector<std::pair<qreal, qreal>> rows(list.items.size());
