@@ -717,17 +717,13 @@ bool PxImage::AreaDepartment(PxImage* source) {
     SetProgress(0);
 
     // The runs of every row, counted, then listed and joined into regions
-    // band by band on every core, in one list allocated here.
+    // band by band on every core, in one list allocated here. A failed
+    // allocation in a band reaches this thread through the band runner.
     std::atomic<bool> outOfMemory{false}, cancelled{false};
     std::vector<uint32_t> rowFirst(size_t(g.h) + 1, 0);
     RunInRowBands(size_t(g.h), size_t(g.w), [&](size_t first, size_t last) {
-      try {
-        if (!CountRuns(*this, keys, LONG(first), LONG(last), rowFirst.data() + 1)) cancelled = true;
-      } catch (const std::bad_alloc&) {
-        outOfMemory = true;
-      }
+      if (!CountRuns(*this, keys, LONG(first), LONG(last), rowFirst.data() + 1)) cancelled = true;
     });
-    if (outOfMemory) throw std::bad_alloc();
     if (cancelled || GetEscape()) {
       SetLastError("Cancelled");
       return false;
@@ -739,15 +735,10 @@ bool PxImage::AreaDepartment(PxImage* source) {
     std::mutex bandsLock;
     std::vector<LONG> bandStarts;
     RunInRowBands(size_t(g.h), size_t(g.w), [&](size_t first, size_t last) {
-      try {
-        ScanBand(*this, keys, LONG(first), LONG(last), rowFirst.data(), runs, squareMap.get());
-        const std::lock_guard<std::mutex> hold(bandsLock);
-        bandStarts.push_back(LONG(first));
-      } catch (const std::bad_alloc&) {
-        outOfMemory = true;
-      }
+      ScanBand(*this, keys, LONG(first), LONG(last), rowFirst.data(), runs, squareMap.get());
+      const std::lock_guard<std::mutex> hold(bandsLock);
+      bandStarts.push_back(LONG(first));
     });
-    if (outOfMemory) throw std::bad_alloc();
     // The joins across the bands' borders; the squares reaching across them.
     std::sort(bandStarts.begin(), bandStarts.end());
     for (size_t b = 1; b < bandStarts.size(); ++b) {
