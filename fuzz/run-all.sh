@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target in turn for the given number of minutes, each
-# seeded from the fetched test data (project files from the document tests).
+# seeded with files of its own format: from the fetched test data, from
+# make_seeds (built with the targets: the formats the test data lacks, and
+# project files) and, when a test build is there, from the document tests.
 # Not part of CI. Findings are left in <work>/<target>/, and the script ends
 # with status 1 when any target found one.
 #
 #   bash fuzz/run-all.sh [minutes per target, default 5, fractions allowed] [fuzz build folder, default build-fuzz]
 #
+# A quick check that every target starts: bash fuzz/run-all.sh 0.05
+#
 # CHROMELA_TESTDATA: the test-data folder (default build/testdata);
-# CHROMELA_TEST_BUILD: the sanitizer build whose document tests write the
-# project seeds (default build); CHROMELA_FUZZ_JOBS: build jobs (default 4).
+# CHROMELA_TEST_BUILD: the sanitizer build whose document tests write more
+# project seeds when it is configured (default build); CHROMELA_FUZZ_JOBS:
+# build jobs (default 4).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,6 +23,12 @@ TESTDATA=${CHROMELA_TESTDATA:-build/testdata}
 TEST_BUILD=${CHROMELA_TEST_BUILD:-build}
 JOBS=${CHROMELA_FUZZ_JOBS:-4}
 WORK="$FUZZ_BUILD/fuzz-runs"
+# Inputs are cut to this length. A few header bytes can already claim a
+# picture of many megapixels, so length buys no new paths, only time: with
+# whole photographs (up to 1 MB here) every run of a big seed costs as much as
+# thousands of small ones. 64 KiB holds every made seed and most test pictures
+# whole, and an EXIF section at its largest; longer seeds are read cut.
+MAX_LEN=65536
 # Whole seconds, at least one (libFuzzer takes 0 as no limit).
 SECONDS_EACH=$(awk -v m="$MINUTES" 'BEGIN { s = int(m * 60); print (s < 1 ? 1 : s) }')
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
@@ -38,6 +49,9 @@ bash scripts/fetch-test-data.sh "$TESTDATA"
 CC=clang CXX=clang++ cmake -S . -B "$FUZZ_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCHROMELA_FUZZ=ON -DCHROMELA_GUI=OFF -DCHROMELA_TESTS=OFF -DCHROMELA_BENCH=OFF >/dev/null
 cmake --build "$FUZZ_BUILD" --parallel "$JOBS"
+MADE="$WORK/made-seeds"
+rm -rf "$MADE"
+"$FUZZ_BUILD/fuzz/make_seeds" "$MADE"
 
 # Copies the test-data files matching the name patterns (at most 1 MB each).
 seed_files() {
@@ -87,15 +101,20 @@ seed_mng() {
   rm -rf "$tmp"
 }
 
-# The document tests keep the project files they open as seeds.
-seed_projects() {
+# The seeds make_seeds wrote for the target, if any.
+seed_made() {
+  local into=$1 name=$2
+  if [ -d "$MADE/$name" ]; then cp -t "$into" "$MADE/$name"/*; fi
+}
+
+# With a configured test build, the document tests keep the project files
+# they open as seeds too.
+seed_test_projects() {
   local into=$1
   if [ -f "$TEST_BUILD/CMakeCache.txt" ]; then
     cmake --build "$TEST_BUILD" --parallel "$JOBS" --target test_chromela_doc
     CHROMELA_PROJECT_SEEDS="$(realpath "$into")" ASAN_OPTIONS=detect_leaks=0 \
       "$TEST_BUILD/tests/test_chromela_doc" --gtest_filter='ProjectFile.*' >/dev/null
-  else
-    echo "no configured $TEST_BUILD: fuzz_project starts without seeds" >&2
   fi
 }
 
@@ -111,13 +130,23 @@ for target in "$FUZZ_BUILD"/fuzz/fuzz_*; do
     fuzz_bmp) seed_files "$seeds" '*.bmp' ;;
     fuzz_png) seed_files "$seeds" '*.png' ;;
     fuzz_jpg) seed_files "$seeds" '*.jpg' '*.jpeg' ;;
+    fuzz_gif) seed_files "$seeds" '*.gif' ;;
+    fuzz_ico) seed_files "$seeds" '*.ico' ;;
+    fuzz_tif) seed_files "$seeds" '*.tif' '*.tiff' ;;
+    fuzz_tga) seed_files "$seeds" '*.tga' ;;
+    fuzz_jas) seed_files "$seeds" '*.ppm' '*.pgm' '*.pbm' '*.pnm' ;;
     fuzz_exif) seed_exif "$seeds" ;;
     fuzz_mng) seed_mng "$seeds" ;;
-    fuzz_project) seed_projects "$seeds" ;;
-    *) seed_files "$seeds" '*.bmp' '*.png' '*.jpg' '*.jpeg' '*.gif' '*.ico' '*.tif' '*.tiff' '*.tga' '*.ppm' ;;
+    fuzz_project) seed_test_projects "$seeds" ;;
+    fuzz_decode_any)
+      seed_files "$seeds" '*.bmp' '*.png' '*.jpg' '*.jpeg' '*.gif' '*.ico' '*.tif' '*.tiff' '*.tga' '*.ppm' ;;
   esac
-  echo "== $name: $(find "$seeds" -type f | wc -l) seeds, $MINUTES min"
-  if ! "$target" "$corpus" "$seeds" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
+  # pcx, wbmp, ska, wmf and raw come from make_seeds alone.
+  seed_made "$seeds" "$name"
+  count=$(find "$seeds" -type f | wc -l)
+  echo "== $name: $count seeds, $MINUTES min"
+  if [ "$count" -eq 0 ]; then echo "   no seeds: $name starts from nothing" >&2; fi
+  if ! "$target" "$corpus" "$seeds" -max_len="$MAX_LEN" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix="$WORK/$name/" -print_final_stats=1 >"$WORK/$name/log.txt" 2>&1; then
     echo "   finding in $WORK/$name/ (see log.txt)"
     found=1
