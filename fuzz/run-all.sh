@@ -104,7 +104,7 @@ seed_mng() {
 # The seeds make_seeds wrote for the target, if any.
 seed_made() {
   local into=$1 name=$2
-  if [ -d "$MADE/$name" ]; then cp -t "$into" "$MADE/$name"/*; fi
+  if [ -d "$MADE/$name" ]; then find "$MADE/$name" -type f -exec cp -t "$into" {} +; fi
 }
 
 # With a configured test build, the document tests keep the project files
