@@ -2,6 +2,7 @@
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLayout>
 #include <algorithm>
 #include <climits>
 
@@ -79,6 +80,41 @@ CSmartEdit::~CSmartEdit() = default;
 WORD CSmartEdit::SetCharMask(WORD mask) {
   m_wMask = mask;
   return m_wMask;
+}
+
+BOOL CSmartEdit::SubclassEdit(int id, QWidget* parent, WORD mask) {
+  SetCharMask(mask);
+  QLineEdit* item = FindControl<QLineEdit>(parent, id);
+  // An edit attaches once, and an item another edit has taken stays its own.
+  if (!item || parentWidget() || qobject_cast<CSmartEdit*>(item)) return FALSE;
+  QWidget* host = item->parentWidget();
+  setParent(host);
+  setObjectName(item->objectName());
+  setGeometry(item->geometry());
+  setSizePolicy(item->sizePolicy());
+  setMinimumSize(item->minimumSize());
+  setMaximumSize(item->maximumSize());
+  setFocusPolicy(item->focusPolicy());
+  setContextMenuPolicy(item->contextMenuPolicy());
+  setToolTip(item->toolTip());
+  setWhatsThis(item->whatsThis());
+  if (item->testAttribute(Qt::WA_SetFont)) setFont(item->font());
+  if (item->testAttribute(Qt::WA_SetPalette)) setPalette(item->palette());
+  setDisabled(item->testAttribute(Qt::WA_Disabled));
+  setReadOnly(item->isReadOnly());
+  setMaxLength(item->maxLength());
+  setEchoMode(item->echoMode());
+  setAlignment(item->alignment());
+  setFrame(item->hasFrame());
+  setPlaceholderText(item->placeholderText());
+  setText(item->text());
+  if (QLayout* layout = host->layout()) delete layout->replaceWidget(item, this);
+  QWidget::setTabOrder(item, this);
+  const bool focused = item->hasFocus();
+  setVisible(!item->isHidden());
+  delete item;
+  if (focused) setFocus();
+  return TRUE;
 }
 
 CSmartEdit* CSmartEdit::FindItem(const QWidget* parent, int id) {

@@ -40,6 +40,14 @@ class CSmartEdit : public QLineEdit {
   WORD SetCharMask(WORD mask);
   WORD GetCharMask() const { return m_wMask; }
 
+  // Sets the mask, then puts this edit in the place of the parent's plain
+  // edit with that control id: same parent, name, geometry, layout slot, tab
+  // position, text and look; the plain edit is deleted and the parent owns
+  // this one from then on. FALSE (nothing attached, the caller keeps this
+  // edit) when there is no such edit or this one already sits in a window.
+  // Connections to the replaced edit's signals do not carry over.
+  BOOL SubclassEdit(int id, QWidget* parent, WORD mask);
+
   // Takes the parent's slider with that control id (object name "...<id>").
   void LinkSlider(QWidget* parent, int sliderId);
   void LinkSlider(CLinkSlider* slider);

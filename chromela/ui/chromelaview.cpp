@@ -12,6 +12,7 @@
 #include "chromela/doc/chromeladoc.h"
 #include "chromela/doc/statustext.h"
 #include "chromela/ui/commandids.h"
+#include "chromela/ui/dlgcurpalette.h"
 #include "chromela/ui/mainframe.h"
 #include "chromela/ui/printing.h"
 #include "chromela/ui/qtimageadapter.h"
@@ -54,6 +55,11 @@ CChromelaView::CChromelaView(QWidget* parent) : QAbstractScrollArea(parent) {
   // Every pixel is painted from the back buffer: nothing to erase first.
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   RegisterCommands();
+
+  m_pPaletteWindow = std::make_unique<DlgCurPalette>();
+  m_pPaletteWindow->setWindowFlag(Qt::WindowStaysOnTopHint);
+  m_pPaletteWindow->move(50, 100);
+  m_pPaletteWindow->resize(250, 220);
 }
 
 CChromelaView::~CChromelaView() { SetDocument(nullptr); }

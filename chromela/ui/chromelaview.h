@@ -22,6 +22,7 @@
 #include "platform/pxtypes.h"
 
 class CChromelaDoc;
+class DlgCurPalette;
 class PxCanvas;
 class PxImage;
 class QPainter;
@@ -165,4 +166,6 @@ class CChromelaView : public QAbstractScrollArea, public CChromelaDocObserver {
   CViewToolHandler* m_pToolHandler = nullptr;
   QPrinter* m_pPrinter = nullptr;
   std::unique_ptr<QPrinter> m_pOwnPrinter;
+  // Modeless, without an owner and hidden; made and destroyed with the view.
+  std::unique_ptr<DlgCurPalette> m_pPaletteWindow;
 };

@@ -1,8 +1,14 @@
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QInputMethodEvent>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -367,4 +373,107 @@ TEST_F(SmartEditTest, DestroyedSliderIsForgotten) {
   edit->setText("50");  // would clamp with a slider; now nothing follows
   EXPECT_EQ(edit->text(), "50");
   EXPECT_FALSE(edit->SyncSlider());
+}
+
+namespace {
+
+// A dialog built like a template, with plain edits, whose initialisation
+// attaches a numeric edit to one of them by hand; with or without a layout.
+class HandAttachDialog : public QDialog {
+ public:
+  explicit HandAttachDialog(bool laidOut) {
+    QVBoxLayout* layout = laidOut ? new QVBoxLayout(this) : nullptr;
+    const auto add = [&](QWidget* item, const char* name, int y) {
+      item->setObjectName(name);
+      item->setGeometry(10, y, 100, 22);
+      if (layout) layout->addWidget(item);
+    };
+    add(first = new QLineEdit(this), "edit1000", 10);
+    plain = new QLineEdit(QStringLiteral("12"), this);
+    plain->setMaxLength(4);
+    plain->setToolTip(QStringLiteral("count"));
+    add(plain, "edit1001", 40);
+    add(last = new QLineEdit(this), "edit1002", 70);
+    add(new QPushButton(QStringLiteral("OK"), this), "button1003", 100);
+    resize(200, 140);
+  }
+
+  // Attaches the pending edit; the dialog owns it once attached.
+  bool Attach(int id, WORD mask) {
+    if (!pending->SubclassEdit(id, this, mask)) return false;
+    edit = pending.release();
+    return true;
+  }
+
+  std::unique_ptr<CSmartEdit> pending = std::make_unique<CSmartEdit>();
+  CSmartEdit* edit = nullptr;
+  QLineEdit* first = nullptr;
+  QPointer<QLineEdit> plain;
+  QLineEdit* last = nullptr;
+};
+
+}  // namespace
+
+TEST(SmartEditSubclass, TheEditTakesThePlaceOfThePlainOneAndFiltersTyping) {
+  for (const bool laidOut : {true, false}) {
+    SCOPED_TRACE(laidOut ? "layout" : "fixed geometry");
+    ScriptedServices services;
+    HandAttachDialog dlg(laidOut);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    const QRect place = dlg.plain->geometry();
+
+    ASSERT_TRUE(dlg.Attach(1001, CSmartEdit::InputDigits));
+    CSmartEdit* edit = dlg.edit;
+    EXPECT_TRUE(dlg.plain.isNull());
+    EXPECT_EQ(CSmartEdit::FindItem(&dlg, 1001), edit);
+    EXPECT_EQ(dlg.findChildren<QLineEdit*>(QStringLiteral("edit1001")).size(), 1);
+    EXPECT_EQ(edit->parentWidget(), &dlg);
+    EXPECT_EQ(edit->GetCharMask(), CSmartEdit::InputDigits);
+    EXPECT_EQ(edit->text(), "12");
+    EXPECT_EQ(edit->maxLength(), 4);
+    EXPECT_EQ(edit->toolTip(), "count");
+    EXPECT_TRUE(edit->isVisible());
+    if (laidOut) {
+      EXPECT_EQ(dlg.layout()->indexOf(edit), 1);
+      EXPECT_EQ(dlg.layout()->count(), 4);
+    } else {
+      EXPECT_EQ(edit->geometry(), place);
+    }
+    // Tab goes from the edit before to this one and on to the edit after.
+    EXPECT_EQ(dlg.first->nextInFocusChain(), edit);
+    EXPECT_EQ(edit->nextInFocusChain(), dlg.last);
+
+    edit->setFocus();
+    edit->end(false);
+    QTest::keyClicks(edit, "a3.4");
+    EXPECT_EQ(edit->text(), "1234");
+    EXPECT_EQ(services.beeps, 2);
+  }
+}
+
+TEST(SmartEditSubclass, NothingToAttachToReturnsFalseButSetsTheMask) {
+  struct Case {
+    const char* what;
+    int id;
+  } cases[] = {{"no item of that id", 1009}, {"an item that is no edit", 1003}};
+  for (const Case& c : cases) {
+    HandAttachDialog dlg(true);
+    EXPECT_FALSE(dlg.Attach(c.id, CSmartEdit::InputHex)) << c.what;
+    EXPECT_EQ(dlg.pending->GetCharMask(), CSmartEdit::InputHex) << c.what;
+    EXPECT_EQ(dlg.pending->parentWidget(), nullptr) << c.what;
+    EXPECT_FALSE(dlg.plain.isNull()) << c.what;
+    EXPECT_EQ(dlg.layout()->count(), 4) << c.what;
+  }
+
+  // An attached edit does not move to another item, and an item another
+  // edit has taken is not taken again.
+  HandAttachDialog dlg(true);
+  ASSERT_TRUE(dlg.Attach(1001, CSmartEdit::InputDigits));
+  EXPECT_FALSE(dlg.edit->SubclassEdit(1002, &dlg, CSmartEdit::InputDigits));
+  EXPECT_EQ(CSmartEdit::FindItem(&dlg, 1001), dlg.edit);
+  CSmartEdit second;
+  EXPECT_FALSE(second.SubclassEdit(1001, &dlg, CSmartEdit::InputDigits));
+  EXPECT_EQ(second.parentWidget(), nullptr);
+  EXPECT_EQ(CSmartEdit::FindItem(&dlg, 1001), dlg.edit);
 }

@@ -2,11 +2,14 @@
 // display modes, fit to window, coordinate conversion, the zoom commands,
 // queued notices and the hooks of the tools and the sheet.
 
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -15,6 +18,7 @@
 #include "chromela/doc/statustext.h"
 #include "chromela/ui/chromelaview.h"
 #include "chromela/ui/commandids.h"
+#include "chromela/ui/dlgcurpalette.h"
 #include "chromela/ui/statusbar.h"
 #include "support/photolike.h"
 #include "uitest.h"
@@ -314,6 +318,39 @@ TEST(ViewZoomSteps, InAndOutFollowTheStepTablesToTheLimits) {
   EXPECT_EQ(StatusZoomOutText(0.75f), "75.0 %");
   EXPECT_EQ(StatusZoomOutText(0.125f), "12.5 %");
   EXPECT_EQ(StatusZoomOutText(0.0625f), " 6.2 %");  // printf rounds the exact half to even
+}
+
+// The palette windows of the program that exist now.
+std::vector<DlgCurPalette*> PaletteWindows() {
+  std::vector<DlgCurPalette*> found;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* palette = qobject_cast<DlgCurPalette*>(w)) found.push_back(palette);
+  return found;
+}
+
+TEST(ViewPaletteWindow, TheViewKeepsAHiddenTopmostPaletteWindowAndTakesItAlong) {
+  const std::vector<DlgCurPalette*> before = PaletteWindows();
+  auto view = std::make_unique<CChromelaView>();
+  view->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+
+  std::vector<DlgCurPalette*> made;
+  for (DlgCurPalette* p : PaletteWindows())
+    if (std::find(before.begin(), before.end(), p) == before.end()) made.push_back(p);
+  ASSERT_EQ(made.size(), 1u);
+  QPointer<DlgCurPalette> palette = made.front();
+  EXPECT_EQ(palette->parentWidget(), nullptr);
+  EXPECT_TRUE(palette->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_FALSE(palette->isModal());
+  EXPECT_EQ(palette->pos(), QPoint(50, 100));
+  EXPECT_EQ(palette->size(), QSize(250, 220));
+  EXPECT_TRUE(palette->isHidden());
+  QApplication::processEvents();
+  EXPECT_FALSE(palette->isVisible());
+
+  view.reset();
+  EXPECT_TRUE(palette.isNull());
+  EXPECT_EQ(PaletteWindows().size(), before.size());
 }
 
 // Paints a red diagonal as its track and records the mouse.
