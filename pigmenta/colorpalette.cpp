@@ -91,8 +91,6 @@ void CColorPalette::DeleteColor(COLORREF colour) {
   --m_nColorCount;
 }
 
-std::vector<int> CColorPalette::GetEntryOrigins() const { return m_Origins; }
-
 void CColorPalette::LoadStdPalette() { InstallTable(pigmenta::StandardPaletteTable(m_nColorBits)); }
 
 void CColorPalette::LoadPantonePalette() { InstallTable(pigmenta::PantonePaletteTable()); }

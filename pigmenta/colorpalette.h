@@ -47,8 +47,9 @@ class PIGMENTA_EXPORT CColorPalette {
   // For each entry, in entry order, its index in the palette last set or
   // loaded, or -1 for an entry added since. Deleting keeps the others'
   // origins and a colour changed in place keeps its own, so the owner of
-  // the palette can tell where each edited entry came from.
-  std::vector<int> GetEntryOrigins() const;
+  // the palette can tell where each edited entry came from. Inline: the
+  // program binds no more of the library than its seven members.
+  const std::vector<int>& GetEntryOrigins() const { return m_Origins; }
 
  protected:
   void LoadStdPalette();

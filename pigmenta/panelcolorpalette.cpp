@@ -54,8 +54,6 @@ void CPanelColorPalette::DeleteColor(COLORREF colour) {
   PaletteChanged();
 }
 
-std::vector<int> CPanelColorPalette::GetEntryOrigins() const { return m_ColorPalette.GetEntryOrigins(); }
-
 std::string CPanelColorPalette::GetNameByValue(COLORREF colour) const {
   return m_ColorPalette.GetColorNameByValue(
       RGBQUAD{GetBValue(colour), GetGValue(colour), GetRValue(colour), 0});

@@ -40,7 +40,7 @@ class PIGMENTA_EXPORT CPanelColorPalette : public QAbstractScrollArea {
   void DeleteColor(COLORREF colour);
   // Where each entry came from (see CColorPalette::GetEntryOrigins); a
   // double-clicked cell keeps its origin with its new colour.
-  std::vector<int> GetEntryOrigins() const;
+  const std::vector<int>& GetEntryOrigins() const { return m_ColorPalette.GetEntryOrigins(); }
   std::string GetNameByValue(COLORREF colour) const;
 
   // Draws the whole visible grid with the current scroll position into
