@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <numeric>
 
 #include "pigmenta/builtinpalettes.h"
 
@@ -67,6 +68,11 @@ void CColorPalette::AddNewColor(COLORREF colour) {
   if (m_nColorCount == std::numeric_limits<int>::max()) return;
   auto data = AllocateEntries(m_nColorCount + 1);
   if (!data) return;
+  try {
+    m_Origins.push_back(-1);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
   if (m_nColorCount > 0)
     std::memcpy(data.get(), m_pPaletteData.get(),
                 static_cast<size_t>(m_nColorCount) * sizeof(RGBQUAD));
@@ -81,6 +87,7 @@ void CColorPalette::DeleteColor(COLORREF colour) {
   // Shrinks in place: pointers handed out stay valid.
   std::memmove(&m_pPaletteData[i], &m_pPaletteData[i + 1],
                static_cast<size_t>(m_nColorCount - i - 1) * sizeof(RGBQUAD));
+  m_Origins.erase(m_Origins.begin() + i);
   --m_nColorCount;
 }
 
@@ -95,10 +102,17 @@ void CColorPalette::InstallTable(std::span<const BYTE> table) {
 
 void CColorPalette::Replace(const void* entries, int count) {
   m_pPaletteData.reset();
+  m_Origins.clear();
   m_nColorCount = 0;
   if (count <= 0) return;
   auto data = AllocateEntries(count);
   if (!data) return;
+  try {
+    m_Origins.resize(static_cast<size_t>(count));
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  std::iota(m_Origins.begin(), m_Origins.end(), 0);
   std::memcpy(data.get(), entries, static_cast<size_t>(count) * sizeof(RGBQUAD));
   m_pPaletteData = std::move(data);
   m_nColorCount = count;

@@ -44,6 +44,13 @@ class PIGMENTA_EXPORT CColorPalette {
   // Removes the first entry with the same three colour bytes, if any.
   void DeleteColor(COLORREF colour);
 
+  // For each entry, in entry order, its index in the palette last set or
+  // loaded, or -1 for an entry added since. Deleting keeps the others'
+  // origins and a colour changed in place keeps its own, so the owner of
+  // the palette can tell where each edited entry came from. Inline: the
+  // program binds no more of the library than its seven members.
+  const std::vector<int>& GetEntryOrigins() const { return m_Origins; }
+
  protected:
   void LoadStdPalette();
   void LoadPantonePalette();
@@ -56,6 +63,7 @@ class PIGMENTA_EXPORT CColorPalette {
 
   std::unique_ptr<RGBQUAD[]> m_pPaletteData;
   std::vector<std::string> m_ColorNames;  // no operation fills it: names stay empty
+  std::vector<int> m_Origins;             // one per entry
   int m_nColorCount = 0;
   int m_nColorBits = 8;
   std::string m_strPaletteName;

@@ -10,6 +10,7 @@
 #include <QRect>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "pigmenta/colorpalette.h"
 #include "pigmenta/palettegrid.h"
@@ -37,6 +38,9 @@ class PIGMENTA_EXPORT CPanelColorPalette : public QAbstractScrollArea {
   void SetShowPalette(const RGBQUAD* palette, int count);
   void AddNewColor(COLORREF colour);
   void DeleteColor(COLORREF colour);
+  // Where each entry came from (see CColorPalette::GetEntryOrigins); a
+  // double-clicked cell keeps its origin with its new colour.
+  const std::vector<int>& GetEntryOrigins() const { return m_ColorPalette.GetEntryOrigins(); }
   std::string GetNameByValue(COLORREF colour) const;
 
   // Draws the whole visible grid with the current scroll position into

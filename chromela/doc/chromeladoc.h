@@ -261,6 +261,24 @@ class CChromelaDoc {
   // Keeps the keep percentage; extracts the outlines again on the worker
   // when asked, else only redraws the live sheet.
   bool StartGenerateDrawing(int keepPercent, bool extractAgain);
+  // Custom colours: puts the palette edited in the palette window onto the
+  // effect picture so that every pixel keeps its colour. origins[j] is the
+  // index that edited entry j had in the effect picture's palette, or -1
+  // for a colour added in the window. A kept entry keeps its pixels (in its
+  // possibly new colour); the pixels of a deleted entry go to the nearest
+  // kept colour; an added colour starts without pixels. Pushes an undo
+  // snapshot first, unless nothing changes; the used count becomes the
+  // edited palette's size. False with the reason in `error`, nothing
+  // changed, while an operation runs, without a palette picture, for an
+  // empty palette or one beyond 256 entries.
+  bool ApplyEditedPalette(std::span<const RGBQUAD> edited, std::span<const int> origins,
+                          std::string& error);
+  // The index each old entry's pixels take in the edited palette: the
+  // entry that came from it, else the nearest (in red, green and blue) of
+  // the entries kept from the old palette, the lower index on a tie; when
+  // none was kept, the nearest of all. Empty for an empty edited palette.
+  static std::vector<int> MapEditedPalette(std::span<const RGBQUAD> old, std::span<const RGBQUAD> edited,
+                                           std::span<const int> origins);
   bool HasSourceImage() const { return m_pSourceImage != nullptr; }
   bool HasValidSourceImage() const { return m_pSourceImage && m_pSourceImage->IsValid(); }
 

@@ -3,19 +3,29 @@
 // the state that redo brings back.
 
 #include <cstdio>
+#include <memory>
 
 #include "chromela/doc/chromeladoc.h"
 #include "chromela/doc/commandids.h"
 
 namespace {
 
-// Exchanges the contents through a temporary copy. Copies take pixels,
-// selection and alpha, not the palette-used count (a fresh copy's count is
-// its palette size) or the regions.
+// A copy takes pixels, selection and alpha but starts its palette-used
+// count afresh at the palette's size: the history carries each state's
+// count itself, or an undone separation would claim all 256 colours.
+std::unique_ptr<PxImage> Snapshot(const PxImage& image) {
+  auto copy = std::make_unique<PxImage>(image);
+  copy->SetPaletteUsedClrCount(image.GetPaletteUsedClrCount());
+  return copy;
+}
+
+// Exchanges the contents through a temporary copy, used counts included.
 void Exchange(PxImage& a, PxImage& b) {
-  const PxImage held(a);
+  const std::unique_ptr<PxImage> held = Snapshot(a);
   a.Copy(b);
-  b.Copy(held);
+  a.SetPaletteUsedClrCount(b.GetPaletteUsedClrCount());
+  b.Copy(*held);
+  b.SetPaletteUsedClrCount(held->GetPaletteUsedClrCount());
 }
 
 }  // namespace
@@ -33,7 +43,7 @@ void CChromelaDoc::PushUndo() {
   }
   // A new state drops the ones redo could bring back.
   for (int i = pos; i < UNDO_SLOTS; ++i) m_pUndoImages[size_t(i)].reset();
-  if (m_EffectImage.IsValid()) m_pUndoImages[size_t(pos++)] = std::make_unique<PxImage>(m_EffectImage);
+  if (m_EffectImage.IsValid()) m_pUndoImages[size_t(pos++)] = Snapshot(m_EffectImage);
   m_nUndoPos = pos;
 }
 

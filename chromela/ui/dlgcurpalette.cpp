@@ -141,6 +141,13 @@ void DlgCurPalette::OnPaletteColour(COLORREF colour, int) {
 }
 
 void DlgCurPalette::OnAddColour() {
+  int count = 0;
+  m_PanelPalette.GetShowPalette(count);
+  if (count >= kMaxColours) {
+    Ui().MessageBox(this, QStringLiteral("调色板最多只能有%1种颜色!").arg(kMaxColours), kCaption, MsgButtons::Ok,
+                    MsgIcon::None);
+    return;
+  }
   if (const std::optional<COLORREF> colour = Ui().ChooseColour(this, 0)) m_PanelPalette.AddNewColor(*colour);
 }
 

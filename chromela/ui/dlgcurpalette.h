@@ -21,6 +21,9 @@ class DlgCurPalette : public QDialog {
 
  public:
   static constexpr int kTemplateId = 105;
+  // "+" adds no colour beyond this: the colour cut that follows a changed
+  // number of colours takes at most 255.
+  static constexpr int kMaxColours = 255;
 
   // Without a parent the window has no owner.
   explicit DlgCurPalette(QWidget* parent = nullptr);

@@ -2,6 +2,9 @@
 
 #include <QDialog>
 #include <algorithm>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "chromela/doc/chromeladoc.h"
 #include "chromela/ui/chromelaapp.h"
@@ -23,7 +26,7 @@ void OnCustomColours(CChromelaApp& app) {
   if (app.RefuseWhileBusy()) return;
   PxImage& effect = doc->GetEffectImage();
   const RGBQUAD* palette = effect.GetPalette();
-  // A copy does not carry the used count: never more than the palette holds.
+  // A damaged project may claim more: never more than the palette holds.
   const int n = palette ? static_cast<int>(std::min<DWORD>(effect.GetPaletteUsedClrCount(), effect.GetNumColors()))
                         : 0;
   if (n <= 0) {
@@ -44,7 +47,14 @@ void OnCustomColours(CChromelaApp& app) {
     AfxMessageBox(QStringLiteral("调色板中至少要保留一种颜色!"));
     return;
   }
-  effect.SetPalette(edited, static_cast<DWORD>(m));
+  // The pixels follow their entries into the edited palette, after an undo
+  // snapshot of the picture as it was before the window.
+  const std::vector<int> origins = dlg.m_PanelPalette.GetEntryOrigins();
+  std::string error;
+  if (!doc->ApplyEditedPalette(std::span<const RGBQUAD>(edited, size_t(m)), origins, error)) {
+    AfxMessageBox(QString::fromStdString(error));
+    return;
+  }
   if (m != n) {
     if (Ui().MessageBox(nullptr, QStringLiteral("颜色数量变化，是否重新进行颜色分区?"), QStringLiteral("提示"),
                         MsgButtons::YesNo, MsgIcon::None) == IDYES)

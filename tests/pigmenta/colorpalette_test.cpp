@@ -256,3 +256,36 @@ TEST(ColorPalette, NamesAreAlwaysEmpty) {
   model.loadPalette("Pantone", 8);
   EXPECT_EQ(model.GetColorNameByValue(RGBQUAD{243, 237, 134, 0}), "");
 }
+
+TEST(ColorPalette, EntryOriginsFollowDeletesAndAdditions) {
+  CColorPalette model;
+  // Duplicates: the first of two equal entries is the one deleted.
+  const RGBQUAD pal[] = {{3, 2, 1, 0}, {6, 5, 4, 0}, {3, 2, 1, 0}, {9, 8, 7, 0}};
+  model.SetShowPalette(pal, 4);
+  EXPECT_EQ(model.GetEntryOrigins(), (std::vector<int>{0, 1, 2, 3}));
+  model.DeleteColor(RGB(1, 2, 3));
+  EXPECT_EQ(model.GetEntryOrigins(), (std::vector<int>{1, 2, 3}));
+  model.AddNewColor(RGB(10, 11, 12));
+  model.AddNewColor(RGB(4, 5, 6));  // present: neither entry nor origin
+  EXPECT_EQ(model.GetEntryOrigins(), (std::vector<int>{1, 2, 3, -1}));
+  model.DeleteColor(RGB(7, 8, 9));
+  model.DeleteColor(RGB(100, 100, 100));  // absent
+  EXPECT_EQ(model.GetEntryOrigins(), (std::vector<int>{1, 2, -1}));
+  // A colour changed in place through the handed-out array keeps its origin.
+  int count = 0;
+  model.GetPaletteData(count)[0] = 200;
+  EXPECT_EQ(model.GetEntryOrigins(), (std::vector<int>{1, 2, -1}));
+  model.DeleteColor(RGB(1, 2, 3));  // the second of the equal pair
+  model.AddNewColor(RGB(1, 2, 3));  // back as a new entry
+  EXPECT_EQ(model.GetEntryOrigins(), (std::vector<int>{1, -1, -1}));
+
+  // Setting or loading a palette starts the origins afresh.
+  model.SetShowPalette(pal, 2);
+  EXPECT_EQ(model.GetEntryOrigins(), (std::vector<int>{0, 1}));
+  model.SetShowPalette(nullptr, 3);
+  EXPECT_TRUE(model.GetEntryOrigins().empty());
+  model.loadPalette("Standard", 1);
+  EXPECT_EQ(model.GetEntryOrigins(), (std::vector<int>{0, 1}));
+  CColorPalette fresh;
+  EXPECT_EQ(fresh.GetEntryOrigins().size(), 256u);
+}

@@ -173,7 +173,7 @@ TEST_F(UndoHistory, ImportEmptiesTheHistory) {
   EXPECT_FALSE(Items(doc).redo);
 }
 
-TEST_F(UndoHistory, SnapshotsCarryPixelsSelectionAndAlphaButNotTheUsedColourCount) {
+TEST_F(UndoHistory, SnapshotsCarryPixelsSelectionAlphaAndTheUsedColourCount) {
   PxImage& effect = doc.GetEffectImage();
   effect.Create(4, 3, 8);
   effect.SetPaletteColor(1, 10, 20, 30);
@@ -190,15 +190,21 @@ TEST_F(UndoHistory, SnapshotsCarryPixelsSelectionAndAlphaButNotTheUsedColourCoun
   EXPECT_TRUE(doctest::SamePixels(*snapshot, effect));
   EXPECT_EQ(snapshot->AlphaGetPixel(0, 0), 77);
   EXPECT_EQ(snapshot->SelectionGetPixel(1, 1), 255);
-  // A copy is made afresh, so its count is its palette's size, not 2.
-  EXPECT_EQ(snapshot->GetPaletteUsedClrCount(), 256u);
+  // A fresh copy would count its whole palette (256): the history keeps 2.
+  EXPECT_EQ(snapshot->GetPaletteUsedClrCount(), 2u);
 
-  // The same holds for the effect picture after an exchange.
+  // Each side of an exchange keeps its own count.
   effect.SetPixelIndex(2, 1, 0);
+  effect.SetPaletteUsedClrCount(5);
   doc.OnEditUndo();
   EXPECT_EQ(effect.GetPixelIndex(2, 1), 1);
   EXPECT_EQ(effect.AlphaGetPixel(0, 0), 77);
-  EXPECT_EQ(effect.GetPaletteUsedClrCount(), 256u);
+  EXPECT_EQ(effect.GetPaletteUsedClrCount(), 2u);
+  EXPECT_EQ(doc.GetUndoImage(0)->GetPaletteUsedClrCount(), 5u);
+  doc.OnEditRedo();
+  EXPECT_EQ(effect.GetPixelIndex(2, 1), 0);
+  EXPECT_EQ(effect.GetPaletteUsedClrCount(), 5u);
+  EXPECT_EQ(doc.GetUndoImage(0)->GetPaletteUsedClrCount(), 2u);
 }
 
 }  // namespace
