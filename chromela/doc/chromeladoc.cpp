@@ -131,13 +131,13 @@ void CChromelaDoc::GradientMap(const BYTE* colour, int width, int height, float*
 
 bool CChromelaDoc::SegmentRegionsNoMerge() {
   PxImage& effect = m_EffectImage;
-  if (!effect.IncreaseBpp(24)) return false;
   const size_t W = effect.GetWidth(), H = effect.GetHeight(), n = W * H;
   // Pixel indices and labels are 32-bit.
   if (n >= size_t(INT32_MAX)) {
     effect.SetLastError("SegmentRegionsNoMerge: the picture is too large");
     return false;
   }
+  if (!effect.IncreaseBpp(24)) return false;
   m_nSegWidth = int(W);
   m_nSegHeight = int(H);
   bool ok = false;

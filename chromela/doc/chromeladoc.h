@@ -86,8 +86,9 @@ class CChromelaDoc {
   // The segmentation up to the region means and their neighbours, without
   // merging or repainting: the effect picture is only raised to 24 bits, and
   // the main view is asked to repaint. False, changing nothing, when the
-  // picture cannot be raised (no pixels); false with a text in the effect
-  // picture when the grid is too large or memory runs out.
+  // picture cannot be raised (no pixels) or, with a text in it, is too large
+  // for the segmentation; false with a text when memory runs out after the
+  // raise.
   bool SegmentRegionsNoMerge();
   // The effect picture raised to 24 bits and taken through L*u*v* and back,
   // then the main view is asked to repaint. False, changing nothing, when
