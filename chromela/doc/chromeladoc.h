@@ -75,11 +75,33 @@ class CChromelaDoc {
   bool MergeSmallRegions(RegionStat* stats, int32_t regionCount, const int32_t* labels, int width,
                          int height, int minSize, int32_t* parent) const;
   static int32_t FindRootRegion(int32_t id, int32_t* parent);
+  // Builds the regions' neighbour lists as the merging does and drops them.
+  // False when a label lies outside 1..regionCount.
+  bool BuildRegionAdjacency(RegionStat* stats, int32_t regionCount, const int32_t* labels,
+                            int width, int height) const;
+  // Gradient magnitude of the green byte of a packed colour buffer (see
+  // PxLuvSegmenter::GradientMap).
+  static void GradientMap(const BYTE* colour, int width, int height, float* magnitude);
+
+  // The segmentation up to the region means and their neighbours, without
+  // merging or repainting: the effect picture is only raised to 24 bits, and
+  // the main view is asked to repaint. False, changing nothing, when the
+  // picture cannot be raised (no pixels) or, with a text in it, is too large
+  // for the segmentation; false with a text when memory runs out after the
+  // raise.
+  bool SegmentRegionsNoMerge();
+  // The effect picture raised to 24 bits and taken through L*u*v* and back,
+  // then the main view is asked to repaint. False, changing nothing, when
+  // the picture cannot be raised (no pixels); false with a text in the
+  // effect picture when memory runs out.
+  bool LuvRoundTrip();
 
   // L*u*v* conversion of packed blue-green-red buffers.
   static bool RgbToLuv(const BYTE* pixels, int width, int height, float* luv);
   static bool LuvToRgb(float L, float u, float v, int* red, int* green, int* blue);
-  static bool LuvBufferToRgb(const float* luv, int width, int height, BYTE* pixels);
+  // Without a target buffer the main view shows a message and the result is
+  // false.
+  bool LuvBufferToRgb(const float* luv, int width, int height, BYTE* pixels);
 
   // Size of the last segmentation grid (0 before the first).
   int GetSegWidth() const { return m_nSegWidth; }
@@ -377,6 +399,8 @@ class CChromelaDoc {
  protected:
   // Tells the main view (the first observer) about a change.
   void UpdateFirstView(int hint);
+  // A message box for the user, through the main view.
+  void ShowMessage(const std::string& text);
 
   PxImage m_EffectImage;
   MyMath m_Math;

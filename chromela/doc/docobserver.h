@@ -34,6 +34,10 @@ class CChromelaDocObserver {
   // A status bar pane gets a new text, to be shown at once.
   virtual void OnStatusText(int pane, const std::string& text) {}
 
+  // A message for the user, to the first view only: show it in a message
+  // box. It may come from the worker, so the box is queued, never waited for.
+  virtual void OnMessage(const std::string& text) {}
+
   // Work notices of the running operation, to the first view only.
   // Percent done, about every 333 ms while the operation runs, then 100:
   // queue CChromelaDoc::OnWorkProgress(percent, generation).

@@ -387,6 +387,11 @@ void CChromelaView::OnStatusText(int pane, const std::string& text) {
       Qt::QueuedConnection);
 }
 
+void CChromelaView::OnMessage(const std::string& text) {
+  QMetaObject::invokeMethod(
+      this, [t = QString::fromStdString(text)] { AfxMessageBox(t); }, Qt::QueuedConnection);
+}
+
 void CChromelaView::OnWorkProgress(int percent, uint64_t generation) {
   QMetaObject::invokeMethod(
       this,

@@ -129,6 +129,7 @@ class CChromelaView : public QAbstractScrollArea, public CChromelaDocObserver {
   // Document notices; they may come from any thread and are queued onto this one.
   void OnDocumentUpdate(int hint) override;
   void OnStatusText(int pane, const std::string& text) override;
+  void OnMessage(const std::string& text) override;
   void OnWorkProgress(int percent, uint64_t generation) override;
   void OnWorkFinished(uint64_t generation) override;
   void OnWorkFailed(const std::string& text, uint64_t generation) override;

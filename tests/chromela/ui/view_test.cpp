@@ -19,6 +19,7 @@
 #include "chromela/ui/chromelaview.h"
 #include "chromela/ui/commandids.h"
 #include "chromela/ui/dlgcurpalette.h"
+#include "chromela/ui/scripteduiservices.h"
 #include "chromela/ui/statusbar.h"
 #include "support/photolike.h"
 #include "uitest.h"
@@ -413,6 +414,18 @@ TEST_F(ViewTest, NoticesFromAnotherThreadWaitForTheUserInterfaceThread) {
   EXPECT_EQ(view.GetTotalSize(), QSize(100, 80));  // queued, not yet run
   QCoreApplication::sendPostedEvents();
   EXPECT_EQ(view.GetTotalSize(), QSize(200, 160));
+}
+
+TEST_F(ViewTest, TheDocumentsMessageShowsInABoxOnTheUserInterfaceThread) {
+  ScriptedUiServices ui;
+  std::thread worker([this] { doc.LuvBufferToRgb(nullptr, 1, 1, nullptr); });
+  worker.join();
+  EXPECT_TRUE(ui.messages.empty());  // queued, not yet shown
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(ui.MessageTexts(), std::vector<QString>{QStringLiteral("传入内存未分配，在MyColorSpace::RGBtoHSV")});
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].caption, AppTitle());
+  EXPECT_EQ(ui.messages[0].buttons, MsgButtons::Ok);
 }
 
 // The zoom and display-mode commands inside the program.
