@@ -55,10 +55,10 @@ void OnCustomColours(CChromelaApp& app) {
     AfxMessageBox(QString::fromStdString(error));
     return;
   }
-  if (m != n) {
-    if (Ui().MessageBox(nullptr, QStringLiteral("颜色数量变化，是否重新进行颜色分区?"), QStringLiteral("提示"),
-                        MsgButtons::YesNo, MsgIcon::None) == IDYES)
-      doc->StartOperation(ID_CUSTOM_COLOURS);
+  // Without a new cut the remapped pixels are shown at once.
+  if (m != n && Ui().MessageBox(nullptr, QStringLiteral("颜色数量变化，是否重新进行颜色分区?"), QStringLiteral("提示"),
+                                MsgButtons::YesNo, MsgIcon::None) == IDYES) {
+    doc->StartOperation(ID_CUSTOM_COLOURS);
     return;
   }
   doc->UpdateAllViews(CChromelaDocObserver::HintRepaint);

@@ -226,10 +226,17 @@ TEST_F(CustomColoursTest, AnAddedColourAnsweredNoKeepsThePaletteWithoutACut) {
   Separate();
   ui.colourAnswers.push_back(RGB(1, 2, 3));
   ui.messageAnswers = {IDYES, IDNO};
+  doctest::WorkRecorder views;
+  doc->AddObserver(&views);
   RunCustomColours([](DlgCurPalette& dlg) {
     Press(dlg, 1013);
     Press(dlg, 1016);
   });
+  doc->RemoveObserver(&views);
+  // Without a new cut the view shows the edited picture at once.
+  const std::vector<doctest::DocEvent> updates = views.Of(doctest::DocEvent::Update);
+  EXPECT_TRUE(std::any_of(updates.begin(), updates.end(),
+                          [](const doctest::DocEvent& e) { return e.value == CChromelaDocObserver::HintRepaint; }));
   ASSERT_EQ(edited.size(), 7u);
   EXPECT_EQ(ui.MessageTexts(), (std::vector<QString>{kApply, kAskRecut}));
   const ScriptedUiServices::Message& ask = ui.messages.back();
