@@ -359,7 +359,7 @@ void ScanBand(const PxImage& pic, const ColourKeys& keys, LONG first, LONG last,
       if (border) {
         edges = uint32_t(end - x);
       } else {
-        for (LONG k = x + 1; k < end - 1; ++k) edges += (below[k] != key) | (above[k] != key);
+        for (LONG k = x + 1; k < end - 1; ++k) edges += uint32_t(below[k] != key) | uint32_t(above[k] != key);
       }
       runs[r] = Run{x, end, y, key, r, uint32_t(end - x), edges, RECT{x, y, end, y + 1}};
       x = end;

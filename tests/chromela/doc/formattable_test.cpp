@@ -39,7 +39,9 @@ TEST(FormatTable, FilterPositionsAndTypesMapBothWays) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(GetFilterIndexOfType(c.type, c.open), c.index) << c.type << (c.open ? " open" : " save");
-    if (c.index >= 0) EXPECT_EQ(GetTypeOfFilterIndex(c.index, c.open), c.type) << c.index;
+    if (c.index >= 0) {
+      EXPECT_EQ(GetTypeOfFilterIndex(c.index, c.open), c.type) << c.index;
+    }
   }
   // Past either end there is no type.
   for (int index : {-1, 19, 100}) EXPECT_EQ(GetTypeOfFilterIndex(index, true), -1) << index;
@@ -68,7 +70,9 @@ TEST(FormatTable, DescriptionsExtensionsSaveFlagsAndSuffixes) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(GetImageTypeDescription(c.type), c.description) << c.type;
-    if (c.extensions) EXPECT_EQ(GetImageTypeExtensions(c.type), c.extensions) << c.type;
+    if (c.extensions) {
+      EXPECT_EQ(GetImageTypeExtensions(c.type), c.extensions) << c.type;
+    }
     EXPECT_EQ(CanSaveImageType(c.type), c.canSave) << c.type;
     EXPECT_EQ(GetImageTypeDefaultExtension(c.type), c.suffix) << c.type;
   }

@@ -212,7 +212,9 @@ TEST_F(SeparateColours, CancelledDuringTheSegmentationPutsThePictureBack) {
     EXPECT_EQ(effect.GetEscape(), 1);
     // A segmentation that finished has asked for a repaint, of the picture
     // that is now back; one that stopped has not.
-    if (std::string(effect.GetLastError()) == "SegmentRegions: cancelled") EXPECT_TRUE(view.hints.empty());
+    if (std::string(effect.GetLastError()) == "SegmentRegions: cancelled") {
+      EXPECT_TRUE(view.hints.empty());
+    }
   }
   if (cancelled == 0) GTEST_SKIP() << "the machine is too busy: every cancel came after the end";
 }

@@ -152,7 +152,9 @@ TEST_F(DataExchangeTest, ARefusedTextStopsTheExchangeAtItsEdit) {
     EXPECT_EQ(edits[c.failing]->selectedText(), edits[c.failing]->text());
     // Nothing after the failing field is read.
     EXPECT_EQ(checked, TRUE);
-    if (c.failing < 2) EXPECT_EQ(size, 2.5f);
+    if (c.failing < 2) {
+      EXPECT_EQ(size, 2.5f);
+    }
   }
 }
 

@@ -177,7 +177,9 @@ TEST_F(ImportExportTest, ThePreselectedTypeGivesTheStartFilterAndTheSuffix) {
     EXPECT_EQ(r.filterIndex, c.filterIndex) << c.type.value_or(-99);
     EXPECT_EQ(r.defaultSuffix, QString::fromUtf8(c.suffix)) << c.type.value_or(-99);
     EXPECT_EQ(path, QStringLiteral("/tmp/x.any"));
-    if (c.type) EXPECT_EQ(type, c.chosenType) << *c.type;
+    if (c.type) {
+      EXPECT_EQ(type, c.chosenType) << *c.type;
+    }
   }
 }
 
@@ -521,8 +523,9 @@ TEST_F(ImportExportTest, NewAsksWhetherToSaveThenImportsAndShowsTheOutputSetting
     EXPECT_FALSE(ui.messages[0].owned);
     EXPECT_EQ(ui.fileRequests.size(), c.asksForFile ? 1u : 0u) << c.answer;
     EXPECT_EQ(saves, c.saves) << c.answer;
-    if (c.asksForFile)
+    if (c.asksForFile) {
       EXPECT_EQ(ui.dialogTitles, (std::vector<QString>{kImageSizeTitle, kExportSetTitle})) << c.answer;
+    }
     ui.fileAnswers.clear();
   }
 

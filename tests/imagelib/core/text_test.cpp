@@ -156,8 +156,12 @@ TEST(TextBoxTest, PixelsChangeOnlyInsideTheBox) {
     const Box frame = FrameOf(info, c.x, c.y);
     ASSERT_FALSE(frame.Empty());
     EXPECT_EQ(frame.bottom, c.y);
-    if (c.align == 0) EXPECT_EQ(frame.left, c.x);
-    if (c.align == 2) EXPECT_EQ(frame.right, c.x - 1);
+    if (c.align == 0) {
+      EXPECT_EQ(frame.left, c.x);
+    }
+    if (c.align == 2) {
+      EXPECT_EQ(frame.right, c.x - 1);
+    }
     // The letters alone stay inside the frame's box.
     info.Frame = 0;
     const PxImage before = Ground();
@@ -196,8 +200,12 @@ TEST(TextBoxTest, LinesAlignInsideTheBox) {
     const auto longLine = InkColumns(before, after, split + 1, all.bottom);
     ASSERT_GE(shortLine.second, 0);
     ASSERT_LT(shortLine.second - shortLine.first, longLine.second - longLine.first);
-    if (align == 0) EXPECT_EQ(shortLine.first, longLine.first);
-    if (align == 2) EXPECT_EQ(shortLine.second, longLine.second);
+    if (align == 0) {
+      EXPECT_EQ(shortLine.first, longLine.first);
+    }
+    if (align == 2) {
+      EXPECT_EQ(shortLine.second, longLine.second);
+    }
     if (align == 1) {
       EXPECT_LE(std::abs((shortLine.first + shortLine.second) - (longLine.first + longLine.second)), 2);
       // The box is centred on x.
@@ -360,7 +368,9 @@ TEST(TextBoxTest, BoxesOffThePictureAreClipped) {
     EXPECT_EQ(after.RenderTextBox(c.x, c.y, &info, false), 1);
     const Box box = Changed(before, after);
     EXPECT_EQ(!box.Empty(), c.paints) << c.x << "," << c.y;
-    if (c.x < 0 && c.paints) EXPECT_EQ(box.left, 0);
+    if (c.x < 0 && c.paints) {
+      EXPECT_EQ(box.left, 0);
+    }
   }
 }
 

@@ -191,8 +191,9 @@ TEST(ColourSpaceTest, SaturateAndColorizeKeepPixelsOutsideTheSelection) {
     for (LONG y = 0; y < 5; ++y)
       for (LONG x = 0; x < 5; ++x) {
         const bool selected = x >= 1 && x <= 2 && y >= 1 && y <= 2;
-        if (!selected)
+        if (!selected) {
           EXPECT_EQ(Of(p.GetPixelColor(x, y)), Of(before.GetPixelColor(x, y))) << member << " " << x << "," << y;
+        }
       }
     EXPECT_FALSE(Of(p.GetPixelColor(2, 2)) == Of(before.GetPixelColor(2, 2))) << member;
   }

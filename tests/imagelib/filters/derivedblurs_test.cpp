@@ -59,8 +59,9 @@ TEST(SelectiveBlurTest, LeavesNoMaskBehindAndKeepsUnselectedPixels) {
   EXPECT_TRUE(sel.SelectionIsValid());
   for (LONG y = 0; y < 10; ++y)
     for (LONG x = 0; x < 10; ++x)
-      if (!(x >= 2 && x <= 7 && y >= 2 && y <= 7))
+      if (!(x >= 2 && x <= 7 && y >= 2 && y <= 7)) {
         EXPECT_EQ(sel.GetPixelColor(x, y).rgbRed, before.GetPixelColor(x, y).rgbRed) << x << "," << y;
+      }
 }
 
 TEST(TextBlurTest, NoPassesGiveAnUnchangedCopy) {

@@ -92,7 +92,9 @@ TEST(MaskTraceTest, DepartPathFollowsALineAndItsBranches) {
   }
   for (LONG y = 0; y < 5; ++y)
     for (LONG x = 0; x < 7; ++x)
-      if (tee.GetPixelColor(x, y).rgbRed == 255) EXPECT_TRUE(seen[size_t(y * 7 + x)]) << x << "," << y;
+      if (tee.GetPixelColor(x, y).rgbRed == 255) {
+        EXPECT_TRUE(seen[size_t(y * 7 + x)]) << x << "," << y;
+      }
 
   Tracer none = Mask({"ab", "cd"});
   EXPECT_TRUE(host.DepartPath(&none));
