@@ -410,7 +410,9 @@ bool PxImageMNG::Decode(PxFile* hFile) {
       mng_set_bgcolor(h, 0xFFFF, 0xFFFF, 0xFFFF) != MNG_NOERROR ||
       mng_set_usebkgd(h, MNG_TRUE) != MNG_NOERROR ||
       mng_set_storechunks(h, MNG_FALSE) != MNG_NOERROR ||
-      mng_set_suspensionmode(h, MNG_FALSE) != MNG_NOERROR || !SetDecodeCallbacks(h)) {
+      mng_set_suspensionmode(h, MNG_FALSE) != MNG_NOERROR ||
+      // A refresh then means a whole frame: no breaks inside a large image.
+      mng_set_doprogressive(h, MNG_FALSE) != MNG_NOERROR || !SetDecodeCallbacks(h)) {
     SetLastError("could not initialize libmng");
     return false;
   }

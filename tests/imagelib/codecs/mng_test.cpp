@@ -208,6 +208,34 @@ TEST(MngDecode, JngReadsLikeImageMagickReadsIt) {
   EXPECT_LE(worst, 3);  // two JPEG decoders
 }
 
+// A picture whose pixel data spans many IDAT chunks is one frame, read
+// whole, however often libmng could have shown it half drawn.
+TEST(MngDecode, AnImageInManyIdatChunksIsOneWholeFrame) {
+  const std::vector<uint8_t> bytes = Convert("-seed 3 -size 640x480 plasma:fractal +noise Gaussian -depth 8", "many.mng");
+  size_t idats = 0;
+  for (size_t p = 8; p + 12 <= bytes.size();) {
+    const uint32_t n = uint32_t(bytes[p]) << 24 | uint32_t(bytes[p + 1]) << 16 | uint32_t(bytes[p + 2]) << 8 | bytes[p + 3];
+    idats += std::memcmp(bytes.data() + p + 4, "IDAT", 4) == 0;
+    p += 12 + size_t(n);
+  }
+  ASSERT_GT(idats, 10u);
+  const Rgb want = ReadWithImageMagick(bytes, "mng");
+  ASSERT_EQ(want.width, 640u);
+  PxImage img;
+  ASSERT_TRUE(Decode(bytes, img)) << img.GetLastError();
+  EXPECT_EQ(img.GetNumFrames(), 1);
+  ASSERT_EQ(img.GetWidth(), want.width);
+  ASSERT_EQ(img.GetHeight(), want.height);
+  int wrong = 0;
+  for (uint32_t y = 0; y < want.height; ++y)
+    for (uint32_t x = 0; x < want.width; ++x) {
+      const RGBQUAD c = TopDown(img, x, y);
+      const uint8_t* p = want.At(x, y);
+      wrong += !(c.rgbRed == p[0] && c.rgbGreen == p[1] && c.rgbBlue == p[2]);
+    }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST(MngDecode, TypeZeroFindsMngFromTheStreamsPosition) {
   std::vector<uint8_t> wrapped(333, 0x11);
   wrapped.insert(wrapped.end(), FiveFrames().begin(), FiveFrames().end());
