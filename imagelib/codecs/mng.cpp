@@ -122,6 +122,12 @@ constexpr uint64_t kDrawingBudget = uint64_t{16} * PXIMAGE_MAX_MEMORY;
 // libmng keeps objects with up to 8 bytes a pixel.
 constexpr size_t kLargestBlock = size_t{4} * PXIMAGE_MAX_MEMORY;
 
+// The written stream: compressed pixel data in chunks of at most this size,
+// and an MHDR that declares MNG-LC with simple features (the DEFI chunk) and
+// no transparency.
+constexpr uLongf kIdatChunkBytes = 256 * 1024;
+constexpr mng_uint32 kSimplicityProfile = 0x0003;
+
 Data& DataOf(mng_handle h) { return *static_cast<Data*>(mng_get_userdata(h)); }
 
 // The blocks of the codec whose libmng calls run on this thread. libmng
@@ -410,7 +416,9 @@ bool PxImageMNG::Decode(PxFile* hFile) {
       mng_set_bgcolor(h, 0xFFFF, 0xFFFF, 0xFFFF) != MNG_NOERROR ||
       mng_set_usebkgd(h, MNG_TRUE) != MNG_NOERROR ||
       mng_set_storechunks(h, MNG_FALSE) != MNG_NOERROR ||
-      mng_set_suspensionmode(h, MNG_FALSE) != MNG_NOERROR || !SetDecodeCallbacks(h)) {
+      mng_set_suspensionmode(h, MNG_FALSE) != MNG_NOERROR ||
+      // A refresh then means a whole frame: no breaks inside a large image.
+      mng_set_doprogressive(h, MNG_FALSE) != MNG_NOERROR || !SetDecodeCallbacks(h)) {
     SetLastError("could not initialize libmng");
     return false;
   }
@@ -519,14 +527,18 @@ bool PxImageMNG::Encode(PxFile* hFile) {
     SetLastError("could not initialize libmng");
     return false;
   }
-  const bool written =
+  bool written =
       mng_create(h) == MNG_NOERROR &&
-      mng_putchunk_mhdr(h, width, height, 1000, 1, 1, 0, 1) == MNG_NOERROR &&
+      mng_putchunk_mhdr(h, width, height, 1000, 1, 1, 0, kSimplicityProfile) == MNG_NOERROR &&
       mng_putchunk_defi(h, 0, 0, 0, MNG_TRUE, 0, 0, MNG_FALSE, 0, 0, 0, 0) == MNG_NOERROR &&
-      mng_putchunk_ihdr(h, width, height, 8, 2, 0, 0, 0) == MNG_NOERROR &&
-      mng_putchunk_idat(h, static_cast<mng_uint32>(packedLength), packed.get()) == MNG_NOERROR &&
-      mng_putchunk_iend(h) == MNG_NOERROR && mng_putchunk_mend(h) == MNG_NOERROR &&
-      mng_write(h) == MNG_NOERROR;
+      mng_putchunk_ihdr(h, width, height, 8, 2, 0, 0, 0) == MNG_NOERROR;
+  // Readers refuse chunks of tens of megabytes; they join IDAT chunks.
+  for (uLongf done = 0; written && done < packedLength; done += kIdatChunkBytes) {
+    const uLongf n = std::min<uLongf>(kIdatChunkBytes, packedLength - done);
+    written = mng_putchunk_idat(h, static_cast<mng_uint32>(n), packed.get() + done) == MNG_NOERROR;
+  }
+  written = written && mng_putchunk_iend(h) == MNG_NOERROR && mng_putchunk_mend(h) == MNG_NOERROR &&
+            mng_write(h) == MNG_NOERROR;
   if (!written) {
     SetLibraryError("Error writing MNG file");
     return false;

@@ -18,6 +18,16 @@ void Put555(BYTE* dst, WORD w) {
 
 bool IsRle(BYTE imageType) { return imageType >= 9; }
 
+// Grey files of 16 bits a pixel hold a grey byte and an alpha byte.
+bool IsGreyAlpha(const TgaHeader& h) {
+  return (h.ImageType == 3 || h.ImageType == 11) && h.PixelDepth == 16;
+}
+
+// Bytes of one pixel in the picture's rows.
+DWORD StoredPixelBytes(const TgaHeader& h) {
+  return h.PixelDepth == 8 || IsGreyAlpha(h) ? 1 : 3;
+}
+
 }  // namespace
 
 void PxImageTGA::SwapHeaderOrder(TgaHeader& h) const {
@@ -43,11 +53,15 @@ void PxImageTGA::ReadRawPixels(BYTE* pDest, const TgaHeader& header, PxFile* hFi
     case 32: {
       // Whole runs of file pixels at once; what the file lacks reads as 0.
       const DWORD bytes = header.PixelDepth == 32 ? 4 : 2;
+      const bool greyAlpha = IsGreyAlpha(header);
       std::vector<BYTE> buf(static_cast<size_t>(count) * bytes, 0);
       hFile->Read(buf.data(), bytes, count);
       for (DWORD i = 0; i < count; ++i) {
         const BYTE* p = buf.data() + static_cast<size_t>(i) * bytes;
-        if (bytes == 2) {
+        if (greyAlpha) {
+          pDest[i] = p[0];
+          AlphaSetPixel(static_cast<LONG>(x0 + i), y, p[1]);
+        } else if (bytes == 2) {
           Put555(pDest + 3 * i, static_cast<WORD>(p[0] | (p[1] << 8)));
         } else {
           std::memcpy(pDest + 3 * i, p, 3);
@@ -61,7 +75,8 @@ void PxImageTGA::ReadRawPixels(BYTE* pDest, const TgaHeader& header, PxFile* hFi
 
 BYTE PxImageTGA::ReadRleRow(BYTE* pDest, const TgaHeader& header, PxFile* hFile, DWORD width,
                             LONG y, BYTE rleLeftover) {
-  const DWORD pixelBytes = header.PixelDepth == 8 ? 1 : 3;
+  const DWORD pixelBytes = StoredPixelBytes(header);
+  const bool greyAlpha = IsGreyAlpha(header);
   DWORD x = 0;
   while (x < width) {
     long packet;
@@ -92,7 +107,11 @@ BYTE PxImageTGA::ReadRleRow(BYTE* pDest, const TgaHeader& header, PxFile* hFile,
         case 15:
         case 16:
           hFile->Read(value, 1, 2);
-          Put555(colour, static_cast<WORD>(value[0] | (value[1] << 8)));
+          if (greyAlpha) {
+            colour[0] = value[0];
+          } else {
+            Put555(colour, static_cast<WORD>(value[0] | (value[1] << 8)));
+          }
           break;
         default:
           hFile->Read(value, 1, header.PixelDepth / 8);
@@ -102,6 +121,7 @@ BYTE PxImageTGA::ReadRleRow(BYTE* pDest, const TgaHeader& header, PxFile* hFile,
       for (DWORD i = 0; i < count; ++i) {
         std::memcpy(pDest + pixelBytes * i, colour, pixelBytes);
         if (header.PixelDepth == 32) AlphaSetPixel(static_cast<LONG>(x + i), y, value[3]);
+        if (greyAlpha) AlphaSetPixel(static_cast<LONG>(x + i), y, value[1]);
       }
       if (valuePos >= 0) hFile->Seek(valuePos, SEEK_SET);
     } else {
@@ -153,9 +173,12 @@ bool PxImageTGA::Decode(PxFile* hFile) {
 
   if (h.IdLength > 0) hFile->Seek(h.IdLength, SEEK_CUR);
 
-  Create(h.ImageWidth, h.ImageHeight, h.PixelDepth, PX_TYPE_TGA);
-  if (h.PixelDepth == 32) AlphaCreate();
-  if (!IsValid() || (h.PixelDepth == 32 && !AlphaIsValid())) return fail("TGA Create failed");
+  // Grey with alpha becomes 8-bit grey and the alpha plane.
+  const bool greyAlpha = IsGreyAlpha(h);
+  const bool withAlpha = h.PixelDepth == 32 || greyAlpha;
+  Create(h.ImageWidth, h.ImageHeight, greyAlpha ? 8 : h.PixelDepth, PX_TYPE_TGA);
+  if (withAlpha) AlphaCreate();
+  if (!IsValid() || (withAlpha && !AlphaIsValid())) return fail("TGA Create failed");
   if (GetEscape()) return fail("Cancelled");
 
   if (h.CmapType != 0) {

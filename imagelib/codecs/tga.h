@@ -1,6 +1,7 @@
 #pragma once
-// Truevision TGA pictures: colour-mapped, true-colour and grey, raw or
-// run-length coded, read at 8, 15, 16, 24 and 32 bits; written uncompressed.
+// Truevision TGA pictures: colour-mapped, true-colour and grey (16-bit grey
+// with an alpha byte), raw or run-length coded, read at 8, 15, 16, 24 and
+// 32 bits; written uncompressed.
 
 #include "imagelib/core/pximage.h"
 

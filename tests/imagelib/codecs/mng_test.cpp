@@ -11,6 +11,7 @@
 
 #include "codec_oracles.h"
 #include "imagelib/core/pxfile.h"
+#include "support/photolike.h"
 #include "support/runcommand.h"
 #include "support/scratchdir.h"
 
@@ -206,6 +207,34 @@ TEST(MngDecode, JngReadsLikeImageMagickReadsIt) {
     }
   }
   EXPECT_LE(worst, 3);  // two JPEG decoders
+}
+
+// A picture whose pixel data spans many IDAT chunks is one frame, read
+// whole, however often libmng could have shown it half drawn.
+TEST(MngDecode, AnImageInManyIdatChunksIsOneWholeFrame) {
+  const std::vector<uint8_t> bytes = Convert("-seed 3 -size 640x480 plasma:fractal +noise Gaussian -depth 8", "many.mng");
+  size_t idats = 0;
+  for (size_t p = 8; p + 12 <= bytes.size();) {
+    const uint32_t n = uint32_t(bytes[p]) << 24 | uint32_t(bytes[p + 1]) << 16 | uint32_t(bytes[p + 2]) << 8 | bytes[p + 3];
+    idats += std::memcmp(bytes.data() + p + 4, "IDAT", 4) == 0;
+    p += 12 + size_t(n);
+  }
+  ASSERT_GT(idats, 10u);
+  const Rgb want = ReadWithImageMagick(bytes, "mng");
+  ASSERT_EQ(want.width, 640u);
+  PxImage img;
+  ASSERT_TRUE(Decode(bytes, img)) << img.GetLastError();
+  EXPECT_EQ(img.GetNumFrames(), 1);
+  ASSERT_EQ(img.GetWidth(), want.width);
+  ASSERT_EQ(img.GetHeight(), want.height);
+  int wrong = 0;
+  for (uint32_t y = 0; y < want.height; ++y)
+    for (uint32_t x = 0; x < want.width; ++x) {
+      const RGBQUAD c = TopDown(img, x, y);
+      const uint8_t* p = want.At(x, y);
+      wrong += !(c.rgbRed == p[0] && c.rgbGreen == p[1] && c.rgbBlue == p[2]);
+    }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(MngDecode, TypeZeroFindsMngFromTheStreamsPosition) {
@@ -415,6 +444,88 @@ TEST(MngEncode, ReadsBackThroughLibmngAndImageMagick) {
       EXPECT_EQ((std::vector<int>{p[0], p[1], p[2]}), (std::vector<int>{want.rgbRed, want.rgbGreen, want.rgbBlue}));
     }
   }
+}
+
+// The chunks of a stream of ours agree with the simplicity profile its MHDR
+// declares (0: nothing declared), and the chunk list runs to the end of
+// the stream.
+void ExpectProfileFitsChunks(const std::vector<uint8_t>& bytes, const std::vector<ChunkInfo>& chunks) {
+  size_t walked = 8;
+  for (const ChunkInfo& c : chunks) walked += 12 + c.data.size();
+  EXPECT_EQ(walked, bytes.size());
+  ASSERT_FALSE(chunks.empty());
+  ASSERT_EQ(chunks.front().type, "MHDR");
+  ASSERT_EQ(chunks.front().data.size(), 28u);
+  const uint8_t* d = chunks.front().data.data() + 24;
+  const uint32_t profile = uint32_t(d[0]) << 24 | uint32_t(d[1]) << 16 | uint32_t(d[2]) << 8 | d[3];
+  if (!(profile & 1)) {
+    EXPECT_EQ(profile, 0u);
+    return;
+  }
+  for (const ChunkInfo& c : chunks) {
+    // Simple features are what MNG-VLC lacks; DEFI is one of them.
+    if (c.type == "DEFI") EXPECT_TRUE(profile & 0x02) << "DEFI under profile " << profile;
+    if (c.type == "tRNS" || (c.type == "IHDR" && c.data.size() == 13 && (c.data[9] & 4)))
+      EXPECT_TRUE(profile & 0x08) << c.type << " under profile " << profile;
+    if (c.type == "JHDR") EXPECT_TRUE(profile & 0x10) << "JNG under profile " << profile;
+    if (c.type == "DHDR") EXPECT_TRUE(profile & 0x20) << "delta-PNG under profile " << profile;
+  }
+}
+
+// A photograph of camera size: its pixel data goes out in several IDAT
+// chunks of a size that readers take, and comes back exactly.
+TEST(MngEncode, CameraSizePictureComesBackExactly) {
+  PxImage picture = testsupport::PhotoLike(4000, 3000);
+  ASSERT_TRUE(picture.IsValid());
+  const std::vector<uint8_t> bytes = EncodeToBytes(picture, PX_TYPE_MNG);
+  const std::vector<ChunkInfo> chunks = Chunks(bytes);
+  ExpectProfileFitsChunks(bytes, chunks);
+  size_t idats = 0;
+  for (const ChunkInfo& c : chunks) {
+    if (c.type != "IDAT") continue;
+    ++idats;
+    EXPECT_LE(c.data.size(), size_t{1} << 20);
+  }
+  EXPECT_GT(idats, 1u);
+
+  PxImage back;
+  ASSERT_TRUE(Decode(bytes, back)) << back.GetLastError();
+  EXPECT_EQ(back.GetNumFrames(), 1);
+  ASSERT_EQ(back.GetWidth(), 4000u);
+  ASSERT_EQ(back.GetHeight(), 3000u);
+  ASSERT_EQ(back.GetBpp(), 24u);
+  int wrongRows = 0;
+  for (DWORD y = 0; y < 3000; ++y) wrongRows += std::memcmp(back.GetBits(y), picture.GetBits(y), 4000 * 3) != 0;
+  EXPECT_EQ(wrongRows, 0);
+}
+
+// ImageMagick reads a stream of several IDAT chunks exactly and has
+// nothing to say about it.
+TEST(MngEncode, ImageMagickReadsSeveralIdatChunksWithoutWarning) {
+  if (RunCommand("command -v convert").empty()) GTEST_SKIP() << "ImageMagick is not installed";
+  const DWORD w = 900, h = 700;
+  PxImage picture = testsupport::PhotoLike(w, h, 7);
+  const std::vector<uint8_t> bytes = EncodeToBytes(picture, PX_TYPE_MNG);
+  size_t idats = 0;
+  for (const ChunkInfo& c : Chunks(bytes)) idats += c.type == "IDAT";
+  ASSERT_GT(idats, 1u);
+
+  testsupport::ScratchDir dir;
+  const std::string in = dir.File("in.mng");
+  const std::string out = dir.File("out.rgb");
+  testsupport::WriteFileBytes(in, bytes);
+  // Only what the tool says on its error stream.
+  EXPECT_EQ(RunCommand("convert '" + in + "[0]' -depth 8 'rgb:" + out + "' 2>&1 >/dev/null"), "");
+  const std::vector<uint8_t> rgb = testsupport::ReadFileBytes(out);
+  ASSERT_EQ(rgb.size(), size_t(w) * h * 3);
+  int wrong = 0;
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      const RGBQUAD c = TopDown(picture, x, y);
+      const uint8_t* p = rgb.data() + 3 * (size_t(y) * w + x);
+      wrong += !(p[0] == c.rgbRed && p[1] == c.rgbGreen && p[2] == c.rgbBlue);
+    }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(MngEncode, RefusalsAndShortWrites) {

@@ -98,6 +98,73 @@ TEST(TgaDecode, ReferenceLogosInEveryOrientation) {
   EXPECT_GT(seen, 0);
 }
 
+// Grey files of 16 bits a pixel: a grey byte and an alpha byte, raw and
+// run-length, in every corner, against their grey-and-alpha references.
+TEST(TgaDecode, GreyWithAlphaReferenceLogos) {
+  const std::string folder = "gdk-pixbuf/test-images/reftests/tga/";
+  REQUIRE_TESTDATA(first, folder + "gtk-logo-gray-16bpp-bottom-left.tga");
+  for (const char* kind : {"gray-16bpp", "gray-rle-16bpp"}) {
+    for (const char* corner : {"bottom-left", "bottom-right", "top-left", "top-right"}) {
+      const std::string name = std::string("gtk-logo-") + kind + "-" + corner + ".tga";
+      const std::string path = testsupport::TestDataFile(folder + name);
+      ASSERT_FALSE(path.empty()) << name;
+      PxImage img;
+      ASSERT_TRUE(img.Load(path.c_str(), PX_TYPE_TGA)) << name << img.GetLastError();
+      oracle::Rgba ref;
+      ASSERT_TRUE(oracle::ReadPngRgba(oracle::ReadFileBytes(path + ".ref.png"), ref)) << name;
+      ASSERT_EQ(img.GetWidth(), ref.width) << name;
+      ASSERT_EQ(img.GetHeight(), ref.height) << name;
+      EXPECT_EQ(img.GetBpp(), 8u) << name;
+      EXPECT_TRUE(img.IsGrayScale()) << name;
+      ASSERT_TRUE(img.AlphaIsValid()) << name;
+      int wrongGrey = 0, wrongAlpha = 0;
+      for (uint32_t y = 0; y < ref.height; ++y)
+        for (uint32_t x = 0; x < ref.width; ++x) {
+          const uint8_t* r = ref.At(x, y);
+          const RGBQUAD c = oracle::TopDown(img, x, y);
+          wrongGrey += !(c.rgbRed == r[0] && c.rgbGreen == r[1] && c.rgbBlue == r[2]);
+          wrongAlpha += c.rgbReserved != r[3];
+        }
+      EXPECT_EQ(wrongGrey, 0) << name;
+      EXPECT_EQ(wrongAlpha, 0) << name;
+    }
+  }
+}
+
+TEST(TgaDecode, GreyWithAlphaPixels) {
+  const struct {
+    const char* name;
+    uint8_t imageType;
+    uint8_t descriptor;
+    Bytes data;
+    BYTE grey[2][2];  // stored rows, bottom first
+    BYTE alpha[2][2];
+  } cases[] = {
+      {"raw", 3, 0x08, {10, 255, 20, 128, 30, 0, 40, 64}, {{10, 20}, {30, 40}}, {{255, 128}, {0, 64}}},
+      {"raw top-down", 3, 0x28, {10, 255, 20, 128, 30, 0, 40, 64}, {{30, 40}, {10, 20}}, {{0, 64}, {255, 128}}},
+      // A run of three that carries into the second row, then one literal pixel.
+      {"run-length", 11, 0x08, {0x82, 50, 200, 0x00, 70, 2}, {{50, 50}, {50, 70}}, {{200, 200}, {200, 2}}},
+      {"run-length mirrored", 11, 0x18, {0x82, 50, 200, 0x00, 70, 2}, {{50, 50}, {70, 50}}, {{200, 200}, {2, 200}}},
+  };
+  for (const auto& c : cases) {
+    TgaSpec s;
+    s.imageType = c.imageType;
+    s.depth = 16;
+    s.descriptor = c.descriptor;
+    s.data = c.data;
+    PxImage img;
+    ASSERT_TRUE(oracle::DecodeBytes(MakeTga(s), img, PX_TYPE_TGA)) << c.name << img.GetLastError();
+    EXPECT_EQ(img.GetBpp(), 8u) << c.name;
+    EXPECT_TRUE(img.IsGrayScale()) << c.name;
+    ASSERT_TRUE(img.AlphaIsValid()) << c.name;
+    for (LONG y = 0; y < 2; ++y)
+      for (LONG x = 0; x < 2; ++x) {
+        EXPECT_EQ(img.GetPixelIndex(x, y), c.grey[y][x]) << c.name << " " << x << "," << y;
+        EXPECT_EQ(img.AlphaGetPixel(x, y), c.alpha[y][x]) << c.name << " " << x << "," << y;
+      }
+  }
+}
+
 // ------------------------------------------------------------ run lengths
 
 TEST(TgaDecode, RunPacketCrossesTwoRows) {
