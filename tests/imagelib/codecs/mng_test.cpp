@@ -464,11 +464,11 @@ void ExpectProfileFitsChunks(const std::vector<uint8_t>& bytes, const std::vecto
   }
   for (const ChunkInfo& c : chunks) {
     // Simple features are what MNG-VLC lacks; DEFI is one of them.
-    if (c.type == "DEFI") EXPECT_TRUE(profile & 0x02) << "DEFI under profile " << profile;
-    if (c.type == "tRNS" || (c.type == "IHDR" && c.data.size() == 13 && (c.data[9] & 4)))
-      EXPECT_TRUE(profile & 0x08) << c.type << " under profile " << profile;
-    if (c.type == "JHDR") EXPECT_TRUE(profile & 0x10) << "JNG under profile " << profile;
-    if (c.type == "DHDR") EXPECT_TRUE(profile & 0x20) << "delta-PNG under profile " << profile;
+    const bool transparent = c.type == "tRNS" || (c.type == "IHDR" && c.data.size() == 13 && (c.data[9] & 4));
+    EXPECT_TRUE(c.type != "DEFI" || (profile & 0x02)) << "DEFI under profile " << profile;
+    EXPECT_TRUE(!transparent || (profile & 0x08)) << c.type << " under profile " << profile;
+    EXPECT_TRUE(c.type != "JHDR" || (profile & 0x10)) << "JNG under profile " << profile;
+    EXPECT_TRUE(c.type != "DHDR" || (profile & 0x20)) << "delta-PNG under profile " << profile;
   }
 }
 
