@@ -325,8 +325,9 @@ class CChromelaDoc {
   using HandLabelSizeQuery = std::function<std::optional<int>(int value)>;
   // A hand label at (x, y) of the sheet picture (rows from the bottom) with
   // the palette index of the effect picture's pixel under it, at the size
-  // the query gives. Refused outside either picture, without an output size
-  // and when the query is cancelled.
+  // the query gives; stored in source-picture pixels (AppendIndex). Refused
+  // outside either picture, without a source picture or an output size and
+  // when the query is cancelled.
   bool AddHandLabel(LONG x, LONG y, const HandLabelSizeQuery& askSize);
 
   std::unique_ptr<PxImage> m_pSourceImage;  // made by an import or a project load

@@ -38,6 +38,7 @@ bool CChromelaDoc::FillPolygon(PxImage* target, COLORREF colour) {
 bool CChromelaDoc::AddHandLabel(LONG x, LONG y, const HandLabelSizeQuery& askSize) {
   if (IsBusy() || !m_SheetImage.IsInside(x, y)) return false;
   if (!m_EffectImage.IsValid() || m_nOutWidth <= 0 || m_nOutHeight <= 0) return false;
+  if (!m_pSourceImage || !m_pSourceImage->IsValid()) return false;
   // The sheet is drawn at the output size; the effect picture has its own.
   const double sx = double(m_nOutWidth) / double(m_EffectImage.GetWidth());
   const double sy = double(m_nOutHeight) / double(m_EffectImage.GetHeight());
@@ -46,10 +47,17 @@ bool CChromelaDoc::AddHandLabel(LONG x, LONG y, const HandLabelSizeQuery& askSiz
   if (!m_EffectImage.IsInside(ex, ey)) return false;
   const int paletteIndex = m_EffectImage.GetNearestIndex(m_EffectImage.GetPixelColor(ex, ey));
 
+  // The sheet picture spans the source picture, whatever its own size: the
+  // point is kept in source pixels, the frame every drawing of the sheet
+  // maps to its own size.
+  const PxImage& source = *m_pSourceImage;
+  const double sourceX = double(x) * double(source.GetWidth()) / double(m_SheetImage.GetWidth());
+  const double sourceY = double(y) * double(source.GetHeight()) / double(m_SheetImage.GetHeight());
+
   const std::optional<int> size = askSize ? askSize(paletteIndex + 1) : std::nullopt;
   // The question may have let an operation start meanwhile.
   if (!size || IsBusy()) return false;
-  m_AppendIndexes.push_back(AppendIndex{x, y, *size, paletteIndex});
+  m_AppendIndexes.push_back(AppendIndex{sourceX, sourceY, *size, paletteIndex});
   UpdateAllViews(CChromelaDocObserver::HintRepaint);
   return true;
 }

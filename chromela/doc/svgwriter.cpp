@@ -3,6 +3,7 @@
 #include "chromela/doc/svgwriter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -35,6 +36,14 @@ void AppendText(CXmlNode& svg, const SvgTextPlace& place, int64_t number, const 
   text.SetValue(std::to_string(number).c_str());
 }
 
+// Nearest whole pixel, held within what a text place can take.
+int64_t RoundToPixel(double v) {
+  constexpr double kLimit = 1e15;
+  if (!(v > -kLimit)) return int64_t(-kLimit);
+  if (!(v < kLimit)) return int64_t(kLimit);
+  return std::llround(v);
+}
+
 std::string Pixels(int value) { return std::to_string(value) + "px"; }
 
 void AppendCoordinates(std::string& data, const POINT& p, int height) {
@@ -60,8 +69,9 @@ SvgTextPlace PlaceSvgHandLabel(const AppendIndex& label, int width, int height) 
   int size = label.size;
   if (size < LabelSizeMin) size = LabelSizeMin;
   if (label.size > LabelSizeMax) size = LabelSizeMax;
-  return {ClampTextX(label.x, size, width), ClampTextY(int64_t(height) - label.y, size, height),
-          size};
+  // The sheet counts whole pixels: the place to the nearest one.
+  return {ClampTextX(RoundToPixel(label.x), size, width),
+          ClampTextY(RoundToPixel(double(height) - label.y), size, height), size};
 }
 
 std::string CChromelaDoc::BuildSvgPath(PxEdgeChain& segment, int height) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -115,6 +116,7 @@ class HandLabels : public ::testing::Test {
     effect.SetGrayPalette();
     for (LONG y = 0; y < 8; ++y)
       for (LONG x = 0; x < 10; ++x) effect.SetPixelIndex(x, y, x < 5 ? 40 : 200);
+    doc.m_pSourceImage = std::make_unique<PxImage>(10, 8, 24, 0);
     SetSheet(10, 8);
     doc.AddObserver(&views);
   }
@@ -164,8 +166,8 @@ TEST_F(HandLabels, ASheetAtTwiceTheSizeMapsBackToTheEffectPicture) {
   ASSERT_TRUE(doc.AddHandLabel(9, 0, Answer(10)));
   ASSERT_EQ(doc.m_AppendIndexes.size(), 2u);
   EXPECT_EQ(doc.m_AppendIndexes[0].paletteIndex, 200) << "column 11 maps to 5";
-  EXPECT_EQ(doc.m_AppendIndexes[0].x, 11) << "stored in sheet pixels";
-  EXPECT_EQ(doc.m_AppendIndexes[0].y, 15);
+  EXPECT_EQ(doc.m_AppendIndexes[0].x, 5.5) << "stored in source pixels, with the fraction";
+  EXPECT_EQ(doc.m_AppendIndexes[0].y, 7.5);
   EXPECT_EQ(doc.m_AppendIndexes[1].paletteIndex, 40) << "column 9 maps to 4";
 }
 
@@ -199,6 +201,9 @@ TEST_F(HandLabels, RefusedOutsideEitherPictureWithoutAnOutputSizeOrWhenCancelled
 
   SetSheet(10, 8);
   shown.clear();
+  auto source = std::move(doc.m_pSourceImage);
+  EXPECT_FALSE(doc.AddHandLabel(3, 3, Answer(10))) << "no source picture";
+  doc.m_pSourceImage = std::move(source);
   doc.GetEffectImage().Destroy();
   EXPECT_FALSE(doc.AddHandLabel(3, 3, Answer(10))) << "no effect picture";
   doc.GetSheetImage().Destroy();

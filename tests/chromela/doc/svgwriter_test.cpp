@@ -133,6 +133,8 @@ TEST_F(SvgSheet, HandLabelsKeepTheirPlaceWithinTheLimits) {
       {5, 20, {300, 99, 40, 0}, {189, 20, 20}},  // too big, too far right, too high
       {30, 20, {40, 30, 12, 0}, {40, 69, 30}},   // minimum above maximum: its own size is not
       {30, 20, {40, 30, 25, 0}, {40, 70, 20}},   // ... above the maximum, so the minimum
+      {5, 20, {40.5, 30.4, 12, 0}, {41, 70, 12}},  // a place between pixels: the nearest one
+      {5, 20, {40.4, 30.5, 12, 0}, {40, 70, 12}},  // 100 - 30.5 = 69.5 rounds away from zero
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.label.x << "," << c.label.y << " s" << c.label.size);

@@ -3,17 +3,26 @@
 // labels, the tool commands and their display-mode checks, and the refusal
 // while an operation runs.
 
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPrinter>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
+#include <QXmlStreamReader>
 #include <memory>
+#include <string>
 
 #include "chromela/doc/chromeladoc.h"
+#include "chromela/doc/settings.h"
 #include "chromela/doc/workrecorder.h"
 #include "chromela/ui/chromelaview.h"
 #include "chromela/ui/commandids.h"
 #include "chromela/ui/dlgappendindexset.h"
+#include "chromela/ui/printing.h"
+#include "chromela/ui/qtimageadapter.h"
 #include "chromela/ui/viewtools.h"
 #include "dialogtest.h"
 #include "support/photolike.h"
@@ -300,6 +309,141 @@ TEST_F(ToolsTest, AHandLabelStoresTheClickedPointAndTheRegionsPaletteIndex) {
   EXPECT_EQ(Doc().m_nCurAction, 0);
   Click(5, 5);
   EXPECT_EQ(ui.dialogTitles.size(), 2u);
+}
+
+// Box of the reddish pixels of a picture, rows from the top: the ink of a
+// label in pure red, antialiased onto white. Hatch, ground and frame are grey.
+QRect RedInk(const QImage& image) {
+  QRect box;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb c = image.pixel(x, y);
+      if (qRed(c) - qGreen(c) > 60 && qRed(c) - qBlue(c) > 60) box |= QRect(x, y, 1, 1);
+    }
+  return box;
+}
+
+// A label hangs from its top-left corner: its digits' ink starts just right
+// of and below the point, within the em box of its size on that sheet.
+void ExpectLabelAt(const QRect& ink, QPointF at, double emX, double emY, const std::string& where) {
+  ASSERT_FALSE(ink.isEmpty()) << where << ": no label on the sheet";
+  EXPECT_GE(ink.left(), at.x() - 1) << where;
+  EXPECT_LE(ink.left(), at.x() + 0.2 * emX + 1) << where;
+  EXPECT_GE(ink.top(), at.y() - 1) << where;
+  EXPECT_LE(ink.top(), at.y() + 0.4 * emY + 1) << where;
+  EXPECT_LE(ink.bottom(), at.y() + 1.2 * emY) << where;
+}
+
+// Position of the one text element of an SVG sheet.
+QPoint SvgTextPosition(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {-1, -1};
+  QXmlStreamReader xml(&file);
+  QPoint at(-1, -1);
+  int texts = 0;
+  while (!xml.atEnd()) {
+    xml.readNext();
+    if (xml.isStartElement() && xml.name() == QStringLiteral("text")) {
+      ++texts;
+      at = QPoint(xml.attributes().value("x").toInt(), xml.attributes().value("y").toInt());
+    }
+  }
+  return texts == 1 && !xml.hasError() ? at : QPoint(-1, -1);
+}
+
+TEST_F(ToolsTest, AHandLabelIsDrawnWhereItWasClickedAtEveryOutputSize) {
+  // A 480 x 300 picture without regions: only the labels ink the sheet.
+  struct Case {
+    const char* what;
+    int outWidth, outHeight;
+    QPoint click;  // in the view at zoom 1: a point of the sheet picture
+  } cases[] = {
+      {"equal", 480, 300, {200, 120}},
+      {"double", 960, 600, {300, 200}},
+      {"half", 240, 150, {100, 60}},
+      {"twice as wide only", 960, 300, {300, 120}},
+      {"twice as high only", 480, 600, {150, 250}},
+  };
+  // Labels in pure red, the setting put back however the test ends.
+  struct RedLabels {
+    COLORREF saved = LabelColour;
+    RedLabels() { LabelColour = kRed; }
+    ~RedLabels() { LabelColour = saved; }
+  } redLabels;
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  constexpr int kSize = 20;  // the label's size, in source pixels
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Doc().m_pSourceImage = Grey(480, 300, 255);
+    Effect().Copy(*Doc().GetSourceImage());
+    Doc().m_AppendIndexes.clear();
+    Doc().m_nOutWidth = c.outWidth;
+    Doc().m_nOutHeight = c.outHeight;
+    // The sheet picture as generating the drawing leaves it.
+    ASSERT_TRUE(Doc().RenderSheetToImage(&Doc().GetSheetImage(), false, c.outWidth, c.outHeight));
+    Mode(ID_VIEW_DRAWING);
+    if (Doc().m_nCurAction != ID_TOOL_LABEL) Frame().OnCommand(ID_TOOL_LABEL);
+    ASSERT_EQ(Doc().m_nCurAction, ID_TOOL_LABEL);
+    ASSERT_EQ(Doc().GetZoom(), 1.0f);
+    ASSERT_GT(Viewport()->width(), c.click.x() + 3 * kSize);
+    ASSERT_GT(Viewport()->height(), c.click.y() + 3 * kSize);
+
+    ui.dialogScripts.push_back([&](QDialog& dlg) {
+      Retype(dlg.findChild<QLineEdit*>("edit1001"), QString::number(kSize));
+      EXPECT_TRUE(PressOk(static_cast<DlgAppendIndexSet&>(dlg)));
+      return dlg.result();
+    });
+    Click(c.click.x(), c.click.y());
+    ASSERT_EQ(Doc().m_AppendIndexes.size(), 1u);
+    if (c.outWidth == 480 && c.outHeight == 300) {
+      EXPECT_EQ(Doc().m_AppendIndexes[0].x, c.click.x()) << "equal sizes store the clicked point";
+      EXPECT_EQ(Doc().m_AppendIndexes[0].y, 299 - c.click.y());
+    }
+    // Sheet pixels per source pixel.
+    const double sx = c.outWidth / 480.0;
+    const double sy = c.outHeight / 300.0;
+    const QPointF at = c.click;
+
+    // The view's live sheet.
+    QCoreApplication::sendPostedEvents();
+    ExpectLabelAt(RedInk(Grab()), at, kSize * sx, kSize * sy, "view");
+
+    // The raster sheet, as generated and as exported.
+    PxImage sheet;
+    ASSERT_TRUE(Doc().RenderSheetToImage(&sheet, false, c.outWidth, c.outHeight));
+    ExpectLabelAt(RedInk(PxImageToQImage(sheet)), at, kSize * sx, kSize * sy, "sheet picture");
+    const QString png = dir.filePath(QStringLiteral("sheet.png"));
+    ASSERT_TRUE(Doc().ExportSheetImage(QFile::encodeName(png).toStdString(), PX_TYPE_PNG, false));
+    ExpectLabelAt(RedInk(QImage(png)), at, kSize * sx, kSize * sy, "exported sheet");
+
+    // The printed sheet: drawn afresh at 192 dpi, twice the sheet picture's
+    // 96, onto paper in place of the printer.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("page.pdf")));
+    printer.setResolution(192);
+    const CChromelaView::SheetPainter real = View().GetSheetPainter();
+    QImage paper;
+    View().SetSheetPainter([&](CChromelaDoc& d, QPainter& dc, float scaleX, float scaleY) {
+      paper = QImage(dc.clipBoundingRect().size().toSize(), QImage::Format_RGB32);
+      paper.fill(Qt::white);
+      QPainter onPaper(&paper);
+      real(d, onPaper, scaleX, scaleY);
+    });
+    const bool printed = PrintView(View(), printer);
+    View().SetSheetPainter(real);
+    ASSERT_TRUE(printed);
+    ASSERT_EQ(paper.width(), 2 * c.outWidth);
+    ExpectLabelAt(RedInk(paper), at * 2, 2 * kSize * sx, 2 * kSize * sy, "printed sheet");
+
+    // The SVG sheet counts source pixels, to the nearest one.
+    const QString svg = dir.filePath(QStringLiteral("sheet.svg"));
+    ASSERT_EQ(Doc().WriteSvg(QFile::encodeName(svg).toStdString()), ExportResult::Written);
+    const QPoint text = SvgTextPosition(svg);
+    EXPECT_NEAR(text.x() * sx, at.x(), sx / 2 + 1e-9) << "svg";
+    EXPECT_NEAR(text.y() * sy, at.y() + 1, sy / 2 + 1e-9) << "svg: below the clicked row, as on the raster";
+  }
 }
 
 TEST_F(ToolsTest, ToolCommandsInTheWrongDisplayModeShowTheirMessageAndKeepTheAction) {
