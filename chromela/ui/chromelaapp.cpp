@@ -15,6 +15,7 @@
 #include "chromela/ui/commandids.h"
 #include "chromela/ui/mainframe.h"
 #include "chromela/ui/metafileplayback.h"
+#include "chromela/ui/qtresourcereader.h"
 #include "chromela/ui/sheetpainter.h"
 #include "chromela/ui/statusbar.h"
 #include "chromela/ui/uiservices.h"
@@ -61,6 +62,8 @@ bool CChromelaApp::InitInstance(const QStringList& arguments) {
   SetSheetRasteriser(&QtSheetRasteriser::Instance());
   // Imported metafiles are drawn through the Debian metafile libraries.
   SetMetafilePlayer(&LibraryMetafilePlayer::Instance());
+  // Pictures stored as resources come from the Qt resource store.
+  SetResourceReader(&QtResourceReader::Instance());
   m_pDocument = std::make_unique<CChromelaDoc>();
   m_docCommands.RegisterCommands();
   m_pMainFrame = std::make_unique<CMainFrame>(*this);

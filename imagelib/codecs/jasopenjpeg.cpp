@@ -20,7 +20,8 @@ class PxJasStream {
   PxJasStream(PxFile* file, bool input) : m_File(file), m_Start(file->Tell()) {
     m_Stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, input ? OPJ_TRUE : OPJ_FALSE);
     if (!m_Stream) return;
-    opj_stream_set_user_data(m_Stream, this, nullptr);
+    // OpenJPEG lets go of its object when the stream is destroyed: that is the close.
+    opj_stream_set_user_data(m_Stream, this, [](void* data) { Close(data); });
     opj_stream_set_read_function(m_Stream, Read);
     opj_stream_set_write_function(m_Stream, Write);
     opj_stream_set_skip_function(m_Stream, Skip);
@@ -64,6 +65,9 @@ class PxJasStream {
     PxJasStream& s = Of(data);
     return s.m_File->Seek(long(s.m_Start + offset), SEEK_SET) ? OPJ_TRUE : OPJ_FALSE;
   }
+
+  // The file belongs to the caller and stays open; nothing looks at the result.
+  static int Close(void*) { return 1; }
 
   PxFile* m_File;
   long m_Start;

@@ -152,6 +152,11 @@ void PxImagePNG::Expand2to4Bpp(BYTE* row, DWORD width) {
   }
 }
 
+void PxImagePNG::RaiseError(std::jmp_buf jump, const char* message) {
+  SetLastError(message);
+  std::longjmp(jump, 1);
+}
+
 // ---------------------------------------------------------------- decoding
 
 bool PxImagePNG::Decode(PxFile* hFile) {
@@ -177,7 +182,9 @@ bool PxImagePNG::Decode(PxFile* hFile) {
 bool PxImagePNG::DecodeWithLibrary(DecodeSession& s) {
   png_structp const png = s.png;
   png_infop const info = s.info;
-  if (setjmp(png_jmpbuf(png))) return false;  // libpng's text is in the last error
+  // libpng's errors and our own (RaiseError) come back here with their
+  // text in the last error.
+  if (setjmp(png_jmpbuf(png))) return false;
 
   png_set_read_fn(png, s.file, ReadData);
   png_read_info(png, info);
@@ -199,24 +206,19 @@ bool PxImagePNG::DecodeWithLibrary(DecodeSession& s) {
     case PNG_COLOR_TYPE_GRAY_ALPHA: channels = 2; break;
     case PNG_COLOR_TYPE_RGB: channels = 3; break;
     case PNG_COLOR_TYPE_RGB_ALPHA: channels = 4; break;
-    default:
-      SetLastError("unknown PNG color type");
-      return false;
+    default: RaiseError(png_jmpbuf(png), "unknown PNG color type");
   }
   const int pixelDepth = s.bitDepth * channels;
   if (!ImageDataFits(s, pixelDepth)) {
-    SetLastError("PNG: the file is too short for its picture size");
-    return false;
+    RaiseError(png_jmpbuf(png), "PNG: the file is too short for its picture size");
   }
   const DWORD bpp = channels == 1 ? static_cast<DWORD>(std::min(pixelDepth, 8)) : channels == 2 ? 8u : 24u;
-  if (!Create(s.width, s.height, bpp, PX_TYPE_PNG)) return false;  // Create's text stays
+  // Create's own text stays.
+  if (!Create(s.width, s.height, bpp, PX_TYPE_PNG)) RaiseError(png_jmpbuf(png), "");
 
   TakeFileAttributes(s);
   if (channels == 2 || channels == 4) {
-    if (!AlphaCreate()) {
-      SetLastError("PNG: can't allocate the alpha plane");
-      return false;
-    }
+    if (!AlphaCreate()) RaiseError(png_jmpbuf(png), "PNG: can't allocate the alpha plane");
   }
 
   // 16-bit samples keep their high byte; colour arrives as blue, green, red.
@@ -228,10 +230,7 @@ bool PxImagePNG::DecodeWithLibrary(DecodeSession& s) {
 
   const size_t rowBytes = png_get_rowbytes(png, info);
   s.row.reset(new (std::nothrow) BYTE[rowBytes + 8]);
-  if (!s.row) {
-    SetLastError("PNG: can't allocate a row");
-    return false;
-  }
+  if (!s.row) RaiseError(png_jmpbuf(png), "PNG: can't allocate a row");
   std::memset(s.row.get(), 0, rowBytes + 8);
   // Saving the picture again keeps the interlacing.
   SetCodecOption(passes > 1 ? 1 : 0, PX_TYPE_PNG);

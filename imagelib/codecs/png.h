@@ -1,6 +1,8 @@
 #pragma once
 // PNG pictures through libpng 1.6.
 
+#include <csetjmp>
+
 #include "imagelib/core/pximage.h"
 
 class PxFile;
@@ -14,6 +16,11 @@ class PxImagePNG : public PxImage {
 
   // Widens one row of 2-bit pixels, in place, to 4-bit pixels (width pixels).
   static void Expand2to4Bpp(BYTE* row, DWORD width);
+
+  // Puts `message` in the last-error text (cut to its buffer; an empty one
+  // keeps the text) and jumps back to `jump`, the jump point of the libpng
+  // call in progress. Only plain data may live in the frames it leaves.
+  [[noreturn]] void RaiseError(std::jmp_buf jump, const char* message);
 
  private:
   struct DecodeSession;

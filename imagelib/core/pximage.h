@@ -752,6 +752,9 @@ class PxImage {
   bool CheckFormat(class PxFile* hFile, DWORD type = 0);
   bool CheckFormat(BYTE* buffer, DWORD size, DWORD type = 0);
   bool EncodeArgsInvalid(class PxFile* hFile);
+  // Decodes the program's resource `name` (imagelib/core/resource.h) with
+  // the given type; `reader` null means the registered reader.
+  bool LoadResource(const char* name, DWORD type, const class ResourceReader* reader = nullptr);
 
   // The whole picture in one memory block and back. DumpToBuffer writes
   // GetDumpSize() bytes (0 without pixels); LoadFromDump reads at most

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <span>
 
+#include "imagelib/core/fixedcolours.h"
 #include "imagelib/core/pximage.h"
 
 namespace {
@@ -79,11 +80,6 @@ constexpr std::array<RGBQUAD, 256> MakePalette8() {
 }
 
 constexpr std::array<RGBQUAD, 256> kPalette8 = MakePalette8();
-
-// The fixed colour list of SetFixedColourPalette: (red, green, blue) triples
-// ordered by their third byte. Its colours have not been supplied; with an
-// empty list an 8-bit palette is left as it is.
-constexpr std::span<const std::array<BYTE, 3>> kFixedColours{};
 
 // Copies a built-in palette; unlike SetPalette it leaves the palette-used count.
 void CopyPalette(RGBQUAD* pal, DWORD entries, std::span<const RGBQUAD> src) {
@@ -205,12 +201,13 @@ void PxImage::SetFixedColourPalette() {
   }
   RGBQUAD* pal = GetPalette();
   if (!pal) return;
-  const size_t count = kFixedColours.size();
-  // A longer list is sampled evenly, keeping its order.
-  const size_t entries = std::min<size_t>(count, 256);
-  for (size_t i = 0; i < entries; ++i) {
-    const auto& c = kFixedColours[count > 256 ? i * count / 256 : i];
-    pal[i] = RGBQUAD{c[2], c[1], c[0], 0};
+  // Entry i takes list entry i * 939 / 255: evenly spaced, in the list's
+  // order, with both ends (black and white) kept.
+  constexpr size_t last = kFixedColours.size() - 1;
+  const DWORD entries = std::min<DWORD>(m_Header.biClrUsed, 256);
+  for (DWORD i = 0; i < entries; ++i) {
+    const auto& c = kFixedColours[i * last / 255];
+    pal[i] = Rgb(c[0], c[1], c[2]);
   }
   m_Info.NearestValid = false;
 }

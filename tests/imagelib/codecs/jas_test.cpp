@@ -289,6 +289,44 @@ TEST(JasStream, PicturesInsideOtherStreams) {
   }
 }
 
+// A memory stream that counts the times it is closed.
+class CloseCountingFile : public PxMemFile {
+ public:
+  bool Close() override {
+    ++closes;
+    return PxMemFile::Close();
+  }
+  int closes = 0;
+};
+
+TEST(JasStream, TheCallersFileStaysOpen) {
+  for (DWORD type : {PX_TYPE_JP2, PX_TYPE_JPC}) {
+    CloseCountingFile file;
+    ASSERT_TRUE(file.Open());
+    PxImage src = Colour(9, 5);
+    src.SetJpegQuality(100);  // lossless
+    ASSERT_TRUE(src.Encode(&file, type)) << src.GetLastError();
+    const long end = file.Tell();
+    EXPECT_TRUE(file.PutC(0xCD)) << type;  // still writable behind the picture
+
+    file.Seek(0, SEEK_SET);
+    PxImage back;
+    ASSERT_TRUE(back.Decode(&file, type)) << back.GetLastError();
+    EXPECT_TRUE(SamePixels(src, back)) << type;
+
+    // A damaged stream fails, and the file is still the caller's to use.
+    file.Seek(end / 2, SEEK_SET);
+    file.Write("\0\0\0\0", 1, 4);
+    file.Seek(0, SEEK_SET);
+    PxImage damaged;
+    damaged.Decode(&file, type);
+    EXPECT_EQ(file.closes, 0) << type;
+    EXPECT_TRUE(file.Seek(0, SEEK_END)) << type;
+    EXPECT_EQ(file.Tell(), end + 1) << type;
+    EXPECT_NE(file.GetBuffer(false), nullptr) << type;
+  }
+}
+
 // ---------------------------------------------------------- decoder rules
 
 TEST(JasDecode, SizeOnlyNamesTheFormat) {

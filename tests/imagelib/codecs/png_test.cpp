@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -765,6 +766,25 @@ TEST(PngDecode, PictureLargerThanItsImageDataCanHoldIsRefusedBeforeAllocation) {
       EXPECT_FALSE(img.IsValid());
     }
   }
+}
+
+// Raises from a frame of plain data, as the decoder does; true once back at
+// the jump point.
+static bool RaiseFromJumpPoint(PxImagePNG& png, const char* message) {
+  std::jmp_buf jump;
+  if (setjmp(jump)) return true;
+  png.RaiseError(jump, message);
+}
+
+TEST(PngDecode, RaiseErrorJumpsBackWithItsTextCutToTheBuffer) {
+  PxImagePNG png;
+  png.SetLastError("before");
+  EXPECT_TRUE(RaiseFromJumpPoint(png, ""));
+  EXPECT_STREQ(png.GetLastError(), "before");  // an empty text keeps the old one
+
+  const std::string longText(300, 'x');
+  EXPECT_TRUE(RaiseFromJumpPoint(png, longText.c_str()));
+  EXPECT_EQ(std::string(png.GetLastError()), longText.substr(0, 255));
 }
 
 // A text chunk of a few kilobytes is skipped and the picture decodes.

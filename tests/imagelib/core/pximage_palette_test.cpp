@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <set>
 #include <vector>
 
+#include "imagelib/core/fixedcolours.h"
 #include "imagelib/core/pximage.h"
 #include "pximage_probe.h"
 
@@ -75,6 +78,41 @@ TEST(PxImagePalette, FixedColourPaletteFallsBackToTheStandardOneBelow8Bits) {
   p8.SetFixedColourPalette();
   PxImage empty;
   empty.SetFixedColourPalette();
+}
+
+TEST(PxImagePalette, FixedColourListIsDistinctAndOrderedByItsThirdByte) {
+  EXPECT_TRUE(std::is_sorted(kFixedColours.begin(), kFixedColours.end(),
+                             [](const auto& a, const auto& b) { return a[2] < b[2]; }));
+  const std::set<std::array<BYTE, 3>> distinct(kFixedColours.begin(), kFixedColours.end());
+  EXPECT_EQ(distinct.size(), kFixedColours.size());
+}
+
+TEST(PxImagePalette, FixedColourPaletteSpreadsTheListOver256Entries) {
+  PxImage p(2, 2, 8, 0);
+  p.SetStandardPalette();
+  p.SetPaletteColor(3, Quad(1, 2, 3, 77));
+  // A colour of the new palette that the standard one holds elsewhere: the
+  // lookup fills the nearest-index cache, which the new palette must drop.
+  const int probe = 100;
+  const auto& want = kFixedColours[probe * 939 / 255];
+  const RGBQUAD probeColour = Quad(want[0], want[1], want[2]);
+  ASSERT_NE(p.GetNearestIndex(probeColour), probe);
+
+  p.SetFixedColourPalette();
+  std::set<std::array<BYTE, 3>> seen;
+  for (int i = 0; i < 256; ++i) {
+    const auto& c = kFixedColours[size_t(i) * 939 / 255];
+    EXPECT_TRUE(IsRgb(Entry(p, i), c[0], c[1], c[2])) << i;
+    const RGBQUAD e = Entry(p, i);
+    seen.insert({e.rgbRed, e.rgbGreen, e.rgbBlue});
+  }
+  EXPECT_EQ(seen.size(), 256u);
+  // Both ends of the list are kept.
+  const auto& first = kFixedColours.front();
+  const auto& last = kFixedColours.back();
+  EXPECT_TRUE(IsRgb(Entry(p, 0), first[0], first[1], first[2]));
+  EXPECT_TRUE(IsRgb(Entry(p, 255), last[0], last[1], last[2]));
+  EXPECT_EQ(p.GetNearestIndex(probeColour), probe);
 }
 
 TEST(PxImagePalette, EntryAccessAndRange) {

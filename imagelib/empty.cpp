@@ -1,1 +1,0 @@
-// Placeholder for a folder without sources yet.
