@@ -49,6 +49,7 @@ bool CChromelaDoc::ImportImageFile(const std::string& path, std::string& error) 
   m_nOutWidth = int(m_pSourceImage->GetWidth());
   m_nOutHeight = int(m_pSourceImage->GetHeight());
   m_fElapsed = std::chrono::duration<float>(stop - start).count();
+  m_bLastWorkFailed = false;
   return true;
 }
 

@@ -228,6 +228,7 @@ TEST_F(ProjectCommands, SavingIsRefusedWhileAnOperationRunsButOpeningEndsIt) {
   Frame().OnCommand(ID_FILE_OPEN);
   EXPECT_FALSE(doc->IsBusy());
   EXPECT_EQ(Grey(), 200);
+  EXPECT_EQ(Frame().GetStatusBar()->GetPaneText(0), "就绪") << "the operation has ended";
 }
 
 TEST_F(ProjectCommands, AProjectDroppedOnTheWindowOpens) {
