@@ -144,9 +144,10 @@ class CChromelaDoc {
   // Import of a picture file, its type taken from the path's extension. The
   // file is decoded into a new picture first, and only when that succeeded
   // is the document reset and the picture made the source, with a copy as the
-  // effect picture, its size as the output size, the hand labels and the
-  // sheet picture cleared and the load time in m_fElapsed. False with the
-  // reason in `error` (empty for a path without extension), the kit untouched.
+  // effect picture, its size as the output size, the hand labels, the sheet
+  // picture and the project path cleared (a new kit, not the project's) and
+  // the load time in m_fElapsed. False with the reason in `error` (empty for
+  // a path without extension), the kit untouched.
   bool ImportImageFile(const std::string& path, std::string& error);
   // The input size chosen for the imported picture: the source is resampled
   // to it (nearest pixel), the effect picture copied from it again and the
