@@ -144,9 +144,10 @@ class CChromelaDoc {
   // Import of a picture file, its type taken from the path's extension. The
   // file is decoded into a new picture first, and only when that succeeded
   // is the document reset and the picture made the source, with a copy as the
-  // effect picture, its size as the output size, the hand labels and the
-  // sheet picture cleared and the load time in m_fElapsed. False with the
-  // reason in `error` (empty for a path without extension), the kit untouched.
+  // effect picture, its size as the output size, the hand labels, the sheet
+  // picture and the project path cleared (a new kit, not the project's) and
+  // the load time in m_fElapsed. False with the reason in `error` (empty for
+  // a path without extension), the kit untouched.
   bool ImportImageFile(const std::string& path, std::string& error);
   // The input size chosen for the imported picture: the source is resampled
   // to it (nearest pixel), the effect picture copied from it again and the
@@ -185,12 +186,20 @@ class CChromelaDoc {
   // stop = false notes the start; true the end and computes m_fElapsed.
   void MeasureTime(bool stop);
   // Panes 4, 3 and 2 from the source picture and m_fElapsed; nothing without
-  // a source picture or while busy.
+  // a source picture or while busy. After a failed operation pane 2 is
+  // empty: it took no time worth showing.
   void UpdateStatusBar();
 
   // Worker step of the generate-drawing operation: regions of the source
   // picture in the effect picture's colours, their outline paths, the sheet.
-  void GenerateDrawing();
+  // False, with the text in the source picture, when a step fails or is
+  // cancelled; the sheet picture then stays as it was. An effect picture of
+  // another size than the source is refused before anything changes.
+  bool GenerateDrawing();
+  // Why a drawing is refused while the effect picture is not the source
+  // picture's size: the source alone was turned or resized since the
+  // separation.
+  static constexpr const char* kSeparateAgainText = "图像已旋转或缩放，请重新进行分色处理!";
 
   // The outline sheet. Drawn from the source picture's regions in its pixel
   // coordinates (y flipped to h - y), numbered by the effect picture's
@@ -391,6 +400,9 @@ class CChromelaDoc {
   bool m_bWorkerDone = false;            // the worker has run its operation
   bool m_bStopRequested = false;         // a reset is ending the operation
   bool m_bFailurePending = false;        // a failure text waits to be shown
+  // The last operation failed: the status bar shows no time for it. Written
+  // by the worker before the document turns idle.
+  std::atomic<bool> m_bLastWorkFailed{false};
 
  protected:
   // Guards m_Observers: the worker and progress threads send notices while

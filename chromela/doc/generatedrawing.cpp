@@ -2,13 +2,31 @@
 
 #include "chromela/doc/chromeladoc.h"
 
-void CChromelaDoc::GenerateDrawing() {
-  if (!m_pSourceImage) return;
+bool CChromelaDoc::GenerateDrawing() {
+  if (!m_pSourceImage) return false;
+  PxImage& source = *m_pSourceImage;
+  // The regions take their colours from the effect picture pixel for pixel:
+  // a source turned or resized alone since the separation no longer matches.
+  if (m_EffectImage.IsValid() && (m_EffectImage.GetWidth() != source.GetWidth() ||
+                                  m_EffectImage.GetHeight() != source.GetHeight())) {
+    source.SetLastError(kSeparateAgainText);
+    return false;
+  }
   // Regions of the source picture in the effect picture's colours; the
   // source's progress runs meanwhile, and the progress thread polls it.
   // A split or trace that fails or is cancelled ends the step: the regions,
   // paths and sheet stay as they were, matching each other.
-  if (!m_pSourceImage->AreaDepartment(&m_EffectImage)) return;
-  if (!m_pSourceImage->GetAreaPath() || m_pSourceImage->GetEscape()) return;
-  RenderSheetToImage(&m_SheetImage, false, m_nOutWidth, m_nOutHeight);
+  if (!source.AreaDepartment(&m_EffectImage)) return false;
+  if (!source.GetAreaPath()) return false;
+  if (source.GetEscape()) {
+    source.SetLastError("Cancelled");
+    return false;
+  }
+  // Rendered aside, so that a failed rendering keeps the sheet there was.
+  PxImage sheet;
+  if (!RenderSheetToImage(&sheet, false, m_nOutWidth, m_nOutHeight)) {
+    source.SetLastError(sheet.GetLastError());
+    return false;
+  }
+  return m_SheetImage.Transfer(sheet);
 }

@@ -49,6 +49,9 @@ bool CChromelaDoc::ImportImageFile(const std::string& path, std::string& error) 
   m_nOutWidth = int(m_pSourceImage->GetWidth());
   m_nOutHeight = int(m_pSourceImage->GetHeight());
   m_fElapsed = std::chrono::duration<float>(stop - start).count();
+  m_bLastWorkFailed = false;
+  // A new kit: the next save must not go over the project there was.
+  m_strProjectPath.clear();
   return true;
 }
 

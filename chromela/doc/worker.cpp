@@ -57,6 +57,7 @@ bool CChromelaDoc::StartOperation(int command) {
     m_bStopRequested = false;
     m_bFailurePending = false;
   }
+  m_bLastWorkFailed = false;
   const uint64_t generation = ++m_nGeneration;
   try {
     m_hWorkThread = std::thread(&CChromelaDoc::WorkerThreadProc, this, command, generation);
@@ -94,6 +95,7 @@ void CChromelaDoc::WorkerThreadProc(int command, uint64_t generation) {
   MeasureTime(true);
   source->SetProgress(100);
 
+  m_bLastWorkFailed = !success;
   std::unique_lock lock(m_WorkLock);
   if (!success && !m_bStopRequested) {
     m_bFailurePending = true;
@@ -217,7 +219,7 @@ bool CChromelaDoc::RunOperation(int command, std::string& failure) {
       worked = &m_EffectImage;
       break;
     case ID_GENERATE_DRAWING:
-      GenerateDrawing();  // its result is not checked
+      success = GenerateDrawing();
       break;
     case ID_ROTATE_LEFT:
       success = source.RotateLeft(nullptr);
@@ -274,5 +276,5 @@ void CChromelaDoc::UpdateStatusBar() {
   view->OnStatusText(STATUS_PANE_SIZE,
                      StatusSizeText(source.GetWidth(), source.GetHeight(), source.GetBpp()));
   view->OnStatusText(STATUS_PANE_FORMAT, StatusFormatText(source.GetType()));
-  view->OnStatusText(STATUS_PANE_PROGRESS, StatusTimeText(m_fElapsed));
+  view->OnStatusText(STATUS_PANE_PROGRESS, m_bLastWorkFailed ? std::string() : StatusTimeText(m_fElapsed));
 }

@@ -133,6 +133,6 @@ bool CChromelaApp::RefuseWhileBusy() {
   if (!m_pDocument || !m_pDocument->IsBusy()) return false;
   Ui().Beep();
   if (CMainFrame* frame = MainFrame())
-    if (CStatusBar* bar = frame->GetStatusBar()) bar->SetPaneText(0, QStringLiteral("正在处理图像，请稍候..."));
+    if (CStatusBar* bar = frame->GetStatusBar()) bar->ShowBusyText();
   return true;
 }

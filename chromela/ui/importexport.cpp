@@ -95,7 +95,9 @@ bool ImportImageFile(CChromelaApp& app, const QString& path) {
   ShowWindowBeforeReading(app.MainFrame());
   std::string error;
   if (!doc.ImportImageFile(QFile::encodeName(path).toStdString(), error)) {
-    if (!error.empty()) AfxMessageBox(QString::fromStdString(error));
+    // Without a text the name had no extension to tell the decoder by.
+    AfxMessageBox(error.empty() ? QStringLiteral("无法从文件名判断文件“%1”的类型!").arg(path)
+                                : QString::fromStdString(error));
     return false;
   }
   const PxImage& source = *doc.GetSourceImage();

@@ -12,9 +12,9 @@ void RegisterImportExportCommands(CommandTarget& target, CChromelaApp& app);
 
 // The import after its file dialog, also for a file named on the command
 // line or dropped on the window: the type comes from the lower-cased
-// extension, a file that cannot be read says why and leaves the kit as it
-// was, then the input-size dialog may resample the picture. False when
-// nothing was imported.
+// extension, a file that cannot be read or whose name has no extension says
+// why and leaves the kit as it was, then the input-size dialog may resample
+// the picture. False when nothing was imported.
 bool ImportImageFile(CChromelaApp& app, const QString& path);
 // The status bar and the views after an import.
 void ShowImportedImage(CChromelaApp& app);

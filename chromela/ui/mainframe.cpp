@@ -12,6 +12,7 @@
 #include <QToolBar>
 #include <algorithm>
 
+#include "chromela/doc/chromeladoc.h"
 #include "chromela/ui/chromelaapp.h"
 #include "chromela/ui/chromelaview.h"
 #include "chromela/ui/commandids.h"
@@ -204,6 +205,9 @@ void CMainFrame::UpdateCommandUI() {
     }
     if (ui.text) action->setText(QString::fromStdString(*ui.text));
   }
+  // A refusal's text lasts only as long as the operation that caused it.
+  const CChromelaDoc* doc = m_app.GetDocument();
+  if (m_pStatusBar && !(doc && doc->IsBusy())) m_pStatusBar->EndBusyText();
 }
 
 void CMainFrame::ShowToolPropertyBar(int toolId, bool show) {

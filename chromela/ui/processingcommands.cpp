@@ -84,7 +84,11 @@ void CDocCommands::OnGenerateDrawing() {
   CChromelaDoc* doc = Document();
   // The regions take their colours from the effect picture pixel for pixel.
   if (!doc->EffectFitsSource()) {
-    AfxMessageBox(QStringLiteral("请先对图像进行分色处理!"));
+    // A separated picture was made before the source alone turned or changed size.
+    const PxImage& effect = doc->GetEffectImage();
+    const bool separated = effect.GetPalette() && effect.GetPaletteUsedClrCount() > 0;
+    AfxMessageBox(separated ? QString::fromUtf8(CChromelaDoc::kSeparateAgainText)
+                            : QStringLiteral("请先对图像进行分色处理!"));
     return;
   }
   DlgPathFilterSet dlg;

@@ -29,6 +29,7 @@ const PaneInfo kPanes[CStatusBar::kPaneCount] = {
 };
 
 const char* const kIdleText = "就绪";
+const char* const kBusyText = "正在处理图像，请稍候...";
 
 constexpr int kLockPanes[3] = {5, 6, 7};
 constexpr KeyLock kLocks[3] = {KeyLock::Caps, KeyLock::Num, KeyLock::Scroll};
@@ -80,6 +81,12 @@ int CStatusBar::CommandToIndex(int id) const {
 }
 
 QLabel* CStatusBar::Pane(int pane) const { return pane >= 0 && pane < kPaneCount ? m_panes[pane] : nullptr; }
+
+void CStatusBar::ShowBusyText() { SetPaneText(0, QString::fromUtf8(kBusyText)); }
+
+void CStatusBar::EndBusyText() {
+  if (GetPaneText(0) == QString::fromUtf8(kBusyText)) SetPaneText(0, QString::fromUtf8(kIdleText));
+}
 
 void CStatusBar::SetKeyLockSource(KeyLockSource source) {
   m_keyLocks = std::move(source);

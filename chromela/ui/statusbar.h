@@ -26,6 +26,10 @@ class CStatusBar : public QStatusBar {
   // The index of the pane with that indicator id, or -1.
   int CommandToIndex(int id) const;
   QLabel* Pane(int pane) const;
+  // The message pane tells that a command was refused while an operation
+  // runs; EndBusyText puts the idle text back when that is still shown.
+  void ShowBusyText();
+  void EndBusyText();
 
   // Where the lock states come from (the desktop's keyboard by default).
   using KeyLockSource = std::function<bool(KeyLock)>;

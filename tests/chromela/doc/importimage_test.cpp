@@ -56,6 +56,7 @@ class ImportImageTest : public ::testing::Test {
     doc.GetSheetImage().Create(10, 8, 24);
     doc.m_nOutWidth = 10;
     doc.m_nOutHeight = 8;
+    doc.m_strProjectPath = Path("kit.Cro");
   }
 
   std::string m_dir;
@@ -103,6 +104,7 @@ TEST_F(ImportImageTest, ReplacesTheKitWithThePictureAndACopyOfIt) {
   EXPECT_EQ(doc.GetUndoImage(0), nullptr);
   EXPECT_TRUE(doc.m_AppendIndexes.empty());
   EXPECT_FALSE(doc.GetSheetImage().IsValid());
+  EXPECT_EQ(doc.m_strProjectPath, "") << "a new kit, no project of its own";
   EXPECT_GE(doc.m_fElapsed, 0.0f);
 }
 
@@ -130,6 +132,7 @@ TEST_F(ImportImageTest, AFileThatCannotBeReadLeavesTheKitAndSaysWhy) {
     EXPECT_EQ(doc.m_AppendIndexes.size(), 1u) << c.what;
     EXPECT_TRUE(doc.GetSheetImage().IsValid()) << c.what;
     EXPECT_EQ(doc.m_nOutWidth, 10) << c.what;
+    EXPECT_EQ(doc.m_strProjectPath, Path("kit.Cro")) << c.what;
   }
 }
 

@@ -20,7 +20,11 @@ class Processing : public doctest::WatchedDocument {
  protected:
   void ImportPhoto(DWORD w = 24, DWORD h = 16) {
     doctest::Import(doc, std::make_unique<PxImage>(testsupport::PhotoLike(w, h, 7)));
+    doc.m_nOutWidth = int(w);
+    doc.m_nOutHeight = int(h);
   }
+
+  doctest::BlankSheetRasteriser sheets;  // a drawing needs one
 };
 
 struct CommandCase {

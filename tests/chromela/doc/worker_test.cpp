@@ -240,6 +240,7 @@ TEST_F(Worker, DispatchTableCallsEachOperationWithItsArguments) {
 }
 
 TEST_F(Worker, GenerateDrawingSplitsTheSourceByTheEffectColours) {
+  const doctest::BlankSheetRasteriser sheets;
   // Two colour halves in the effect picture give two regions in the source.
   auto source = GreyPicture(12, 8, 90);
   Import(doc, std::move(source));
@@ -256,7 +257,57 @@ TEST_F(Worker, GenerateDrawingSplitsTheSourceByTheEffectColours) {
   ASSERT_TRUE(views.WaitFor(DocEvent::Finished));
   PxArea** areas = nullptr;
   EXPECT_EQ(doc.GetSourceImage()->GetAreaList(areas), 2);
-  EXPECT_EQ(views.Count(DocEvent::Failed), 0) << "its result is not checked";
+  EXPECT_EQ(views.Count(DocEvent::Failed), 0);
+  EXPECT_EQ(doc.GetSheetImage().GetWidth(), 12u);
+}
+
+// A drawing that cannot be made is reported like any failed operation, and
+// neither the sheet nor the status bar shows a result for it.
+TEST_F(Worker, AFailedDrawingKeepsTheSheetAndShowsNoTime) {
+  const doctest::BlankSheetRasteriser sheets;
+  struct Case {
+    const char* name;
+    std::function<void(CChromelaDoc&)> spoil;
+    std::string text;  // "" for any
+  } cases[] = {
+      {"the source turned alone", [](CChromelaDoc& d) { ASSERT_TRUE(d.GetSourceImage()->RotateLeft(nullptr)); },
+       CChromelaDoc::kSeparateAgainText},
+      {"no usable output size", [](CChromelaDoc& d) { d.m_nOutWidth = 0; }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Import(doc, std::make_unique<PxImage>(testsupport::PhotoLike(24, 16, 3)));
+    doc.m_nColourCount = 6;
+    doc.m_nMinRegion = 2;
+    ASSERT_TRUE(doc.StartOperation(ID_COLOUR_SEPARATE));
+    ASSERT_TRUE(doctest::WaitIdle(doc));
+    doc.m_nOutWidth = 48;
+    doc.m_nOutHeight = 32;
+    ASSERT_TRUE(doc.StartOperation(ID_GENERATE_DRAWING));
+    ASSERT_TRUE(doctest::WaitIdle(doc));
+    ASSERT_EQ(doc.GetSheetImage().GetWidth(), 48u);
+    const PxImage sheet(doc.GetSheetImage());
+
+    c.spoil(doc);
+    views.Clear();
+    ASSERT_TRUE(doc.StartOperation(ID_GENERATE_DRAWING));
+    ASSERT_TRUE(views.WaitFor(DocEvent::Failed));
+    const DocEvent failure = views.Of(DocEvent::Failed)[0];
+    if (!c.text.empty()) EXPECT_EQ(failure.text, c.text);
+    EXPECT_FALSE(failure.text.empty());
+    doc.AcknowledgeWorkFailure(failure.generation);
+    ASSERT_TRUE(views.WaitFor(DocEvent::Finished));
+    EXPECT_TRUE(doc.OnWorkFinished(failure.generation));
+    EXPECT_EQ(views.Pane(STATUS_PANE_PROGRESS), "") << "no time for a failed drawing";
+    EXPECT_TRUE(doctest::SamePixels(doc.GetSheetImage(), sheet)) << "the sheet there was stays";
+
+    // The next operation that succeeds shows its time again.
+    views.Clear();
+    ASSERT_TRUE(doc.StartOperation(ID_SMOOTH));
+    ASSERT_TRUE(views.WaitFor(DocEvent::Finished));
+    EXPECT_TRUE(doc.OnWorkFinished(doc.GetGeneration()));
+    EXPECT_EQ(views.Pane(STATUS_PANE_PROGRESS).rfind("Time (s): ", 0), 0u);
+  }
 }
 
 TEST_F(Worker, SeparationWorksOnTheEffectPictureAndReportsItsFailures) {

@@ -141,6 +141,26 @@ inline bool WaitIdle(CChromelaDoc& doc, std::chrono::milliseconds timeout = std:
   return true;
 }
 
+// While it lives, the registered rasteriser: it answers with a white
+// picture of the asked size, so that the sheet step of a drawing succeeds.
+class BlankSheetRasteriser : public SheetRasteriser {
+ public:
+  BlankSheetRasteriser() : m_previous(SetSheetRasteriser(this)) {}
+  ~BlankSheetRasteriser() override { SetSheetRasteriser(m_previous); }
+  BlankSheetRasteriser(const BlankSheetRasteriser&) = delete;
+  BlankSheetRasteriser& operator=(const BlankSheetRasteriser&) = delete;
+
+  float FontHeight(int emSize) const override { return float(emSize); }
+  bool Rasterise(const SheetDisplayList&, int width, int height, PxImage& target) const override {
+    if (!target.Create(DWORD(width), DWORD(height), 24)) return false;
+    target.Clear(0xFF);
+    return true;
+  }
+
+ private:
+  SheetRasteriser* m_previous;
+};
+
 // Byte-for-byte equality of the pixel blocks.
 inline bool SamePixels(const PxImage& a, const PxImage& b) {
   if (a.GetSize() != b.GetSize() || !a.GetDIB() || !b.GetDIB()) return false;

@@ -246,11 +246,54 @@ TEST_F(ImportExportTest, AFileThatCannotBeReadKeepsTheKitAndSaysWhy) {
   }
   EXPECT_TRUE(ui.messages[0].text.contains(QStringLiteral("gone.bmp"))) << ui.messages[0].text;
 
-  // A name without extension is not imported and nothing is said.
+  // A name without extension is not imported, and the message says why.
   ui.messages.clear();
-  ImportThroughCommand(Write(QStringLiteral("noextension"), *picture, PX_TYPE_BMP));
-  EXPECT_TRUE(ui.messages.empty());
+  const QString bare = Write(QStringLiteral("noextension"), *picture, PX_TYPE_BMP);
+  ImportThroughCommand(bare);
+  EXPECT_EQ(ui.MessageTexts(), std::vector<QString>{"无法从文件名判断文件“" + bare + "”的类型!"});
   EXPECT_EQ(Doc().GetSourceImage(), kit);
+}
+
+// A picture named without extension, on the command line, dropped on the
+// window or typed in the import dialog: the type cannot be told, so it is
+// not imported, and a message names the file.
+TEST_F(ImportExportTest, ANameWithoutExtensionIsRefusedWithAMessageNamingIt) {
+  auto picture = Gradient(12, 10);
+  const QString bare = Write(QStringLiteral("photo"), *picture, PX_TYPE_PNG);
+  const QString dotted = Write(QStringLiteral("photo."), *picture, PX_TYPE_PNG);
+  const auto message = [](const QString& path) { return "无法从文件名判断文件“" + path + "”的类型!"; };
+
+  // On the command line, into an empty document.
+  app.reset();
+  FlushDeferredDeletes();
+  app = std::make_unique<CChromelaApp>();
+  Start({bare});
+  EXPECT_EQ(ui.MessageTexts(), std::vector<QString>{message(bare)});
+  EXPECT_EQ(Doc().GetSourceImage(), nullptr);
+  EXPECT_FALSE(Doc().GetEffectImage().IsValid());
+  EXPECT_TRUE(ui.dialogTitles.empty()) << "no size dialog";
+
+  // Over a kit: the kit stays as it was.
+  ImportThroughCommand(Write(QStringLiteral("kit.png"), *picture, PX_TYPE_PNG));
+  const PxImage* kit = Doc().GetSourceImage();
+  ASSERT_NE(kit, nullptr);
+  Doc().m_AppendIndexes.push_back(AppendIndex{1, 1, 10, 0});
+  const std::function<void(const QString&)> routes[] = {
+      [&](const QString& path) { ImportThroughCommand(path); },
+      [&](const QString& path) { app->OpenDocumentFile(path); },
+  };
+  for (const auto& route : routes) {
+    for (const QString& path : {bare, dotted}) {
+      ui.messages.clear();
+      ui.dialogTitles.clear();
+      route(path);
+      EXPECT_EQ(ui.MessageTexts(), std::vector<QString>{message(path)});
+      EXPECT_TRUE(ui.dialogTitles.empty()) << path;
+      EXPECT_EQ(Doc().GetSourceImage(), kit) << path;
+      EXPECT_EQ(Doc().GetSourceImage()->GetWidth(), 12u) << path;
+      EXPECT_EQ(Doc().m_AppendIndexes.size(), 1u) << path;
+    }
+  }
 }
 
 TEST_F(ImportExportTest, SavingWithAllTypesChosenAsksForATypeAndShowsTheDialogAgain) {

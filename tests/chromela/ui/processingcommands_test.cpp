@@ -15,6 +15,7 @@
 #include "chromela/ui/datadialog.h"
 #include "chromela/ui/statusbar.h"
 #include "support/photolike.h"
+#include "support/scratchdir.h"
 #include "uitest.h"
 
 namespace {
@@ -117,6 +118,87 @@ TEST_F(ProcessingCommands, GenerateDrawingAfterTurningTheSourceAloneSaysSo) {
   EXPECT_FALSE(Doc().IsBusy());
 }
 
+TEST_F(ProcessingCommands, AfterASeparationATurnedSourceIsNotDrawnAndTheMessageSaysWhatToDo) {
+  ImportPhoto(24, 16);
+  Doc().m_nOutWidth = 48;
+  Doc().m_nOutHeight = 32;
+  AcceptNextDialog([](QDialog& d) {
+    Type(d, 1001, "6");
+    Type(d, 1002, "2");
+  });
+  ASSERT_TRUE(Frame().OnCommand(ID_COLOUR_SEPARATE));
+  ASSERT_TRUE(WaitIdle());
+  AcceptNextDialog();
+  ASSERT_TRUE(Frame().OnCommand(ID_GENERATE_DRAWING));
+  ASSERT_TRUE(WaitIdle());
+  ASSERT_TRUE(ui.messages.empty());
+  ASSERT_EQ(Doc().GetSheetImage().GetWidth(), 48u);
+  const PxImage sheet(Doc().GetSheetImage());
+
+  ASSERT_TRUE(Frame().OnCommand(ID_ROTATE_LEFT));
+  ASSERT_TRUE(WaitIdle());
+  ASSERT_TRUE(SpinUntil([&] { return Frame().GetStatusBar()->GetPaneText(2).startsWith("Time (s): "); }));
+  const QString rotated = Frame().GetStatusBar()->GetPaneText(2);
+  ui.dialogTitles.clear();
+  ASSERT_TRUE(Frame().OnCommand(ID_GENERATE_DRAWING));
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_EQ(ui.MessageTexts(), std::vector<QString>{QString::fromUtf8(CChromelaDoc::kSeparateAgainText)});
+  EXPECT_TRUE(ui.dialogTitles.empty()) << "refused before the smoothing dialog";
+  EXPECT_FALSE(Doc().IsBusy());
+  EXPECT_EQ(Frame().GetStatusBar()->GetPaneText(2), rotated) << "no time claimed for a drawing";
+  EXPECT_TRUE(doctest::SamePixels(Doc().GetSheetImage(), sheet)) << "the sheet there was stays";
+
+  // Separated again, the turned picture is drawn.
+  ui.messages.clear();
+  AcceptNextDialog();
+  ASSERT_TRUE(Frame().OnCommand(ID_COLOUR_SEPARATE));
+  ASSERT_TRUE(WaitIdle());
+  AcceptNextDialog();
+  ASSERT_TRUE(Frame().OnCommand(ID_GENERATE_DRAWING));
+  ASSERT_TRUE(WaitIdle());
+  EXPECT_TRUE(ui.messages.empty());
+  PxArea** areas = nullptr;
+  EXPECT_GT(Doc().GetSourceImage()->GetAreaList(areas), 0);
+}
+
+// A drawing that the worker cannot finish (here: a project whose output size
+// is 0 x 0) is reported like every failed operation, and the status bar and
+// the sheet show no result for it.
+TEST_F(ProcessingCommands, AFailedDrawingIsReportedAndClaimsNoResult) {
+  testsupport::ScratchDir dir;
+  const std::string project = dir.File("kit.Cro");
+  {
+    CChromelaDoc kit;
+    doctest::Import(kit, std::make_unique<PxImage>(testsupport::PhotoLike(24, 16, 3)));
+    kit.m_nColourCount = 6;
+    kit.m_nMinRegion = 2;
+    ASSERT_TRUE(kit.SeparateColours(false));
+    kit.m_nOutWidth = 24;
+    kit.m_nOutHeight = 16;
+    ASSERT_TRUE(kit.GenerateDrawing()) << kit.GetSourceImage()->GetLastError();
+    kit.m_nOutWidth = 0;
+    kit.m_nOutHeight = 0;
+    std::string error;
+    ASSERT_TRUE(kit.SaveProject(project, error)) << error;
+  }
+  ui.fileAnswers.push_back(FileDialogResult{QString::fromStdString(project), 0});
+  ASSERT_TRUE(Frame().OnCommand(ID_FILE_OPEN));
+  ASSERT_TRUE(Doc().GetSheetImage().IsValid());
+  ASSERT_EQ(Doc().m_nOutWidth, 0);
+  const PxImage sheet(Doc().GetSheetImage());
+  Frame().GetStatusBar()->SetPaneText(2, QString());
+
+  AcceptNextDialog();
+  ASSERT_TRUE(Frame().OnCommand(ID_GENERATE_DRAWING));
+  ASSERT_TRUE(SpinUntil([&] { return !ui.messages.empty() && !Doc().IsBusy(); }));
+  // The finished notice comes round the queue after the document is idle.
+  ASSERT_TRUE(SpinUntil([&] { return Frame().GetStatusBar()->GetPaneText(2) != "100 %"; }));
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text, "RenderSheetToImage : the sheet size is out of range");
+  EXPECT_FALSE(Frame().GetStatusBar()->GetPaneText(2).startsWith("Time")) << Frame().GetStatusBar()->GetPaneText(2);
+  EXPECT_TRUE(doctest::SamePixels(Doc().GetSheetImage(), sheet)) << "the sheet there was stays";
+}
+
 TEST_F(ProcessingCommands, ResizeStartsFromTheSourceSize) {
   ImportPhoto(24, 16);
   QString shown;
@@ -171,6 +253,18 @@ TEST_F(ProcessingCommands, RefusedWhileAnOperationRuns) {
   EXPECT_TRUE(ui.dialogTitles.empty());
   EXPECT_LE(undoAfter, undo + 1) << "only the worker's own snapshot";
   EXPECT_EQ(Frame().GetStatusBar()->GetPaneText(0), "正在处理图像，请稍候...");
+}
+
+TEST_F(ProcessingCommands, ARefusalSaysBusyOnlyUntilTheOperationEnds) {
+  ImportPhoto();
+  ASSERT_TRUE(Frame().OnCommand(ID_BRIGHTNESS_UP));
+  ASSERT_TRUE(Frame().OnCommand(ID_SMOOTH));
+  if (ui.beeps == 0) GTEST_SKIP() << "the machine is too busy: the operation ended first";
+  EXPECT_EQ(Frame().GetStatusBar()->GetPaneText(0), "正在处理图像，请稍候...");
+  // The finished notice follows the idle document round the queue.
+  EXPECT_TRUE(SpinUntil([&] { return Frame().GetStatusBar()->GetPaneText(0) == "就绪"; }))
+      << Frame().GetStatusBar()->GetPaneText(0);
+  EXPECT_FALSE(Doc().IsBusy());
 }
 
 TEST_F(ProcessingCommands, OptionsAreKeptOnOk) {

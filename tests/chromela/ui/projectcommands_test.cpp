@@ -2,6 +2,7 @@
 // their dialogs and questions, answered by the scripted services.
 
 #include <QFile>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,67 @@ TEST_F(ProjectCommands, SavingIsRefusedWhileAnOperationRunsButOpeningEndsIt) {
   Frame().OnCommand(ID_FILE_OPEN);
   EXPECT_FALSE(doc->IsBusy());
   EXPECT_EQ(Grey(), 200);
+  EXPECT_EQ(Frame().GetStatusBar()->GetPaneText(0), "就绪") << "the operation has ended";
+}
+
+// An import starts a new kit: the save that follows asks for a name, by
+// every way of importing and of saving, and the project that was open
+// keeps its bytes.
+TEST_F(ProjectCommands, AfterAnImportTheSaveAsksForANameAndKeepsTheOpenedProject) {
+  const std::string project = ProjectOf(200, "opened.Cro");
+  const std::vector<uint8_t> bytes = testsupport::ReadFileBytes(project);
+  const std::string photo = dir.File("photo.png");
+  ASSERT_TRUE(doctest::GreyPicture(5, 4, 90)->Save(photo.c_str(), PX_TYPE_PNG));
+  const QString photoPath = QString::fromStdString(photo);
+
+  struct Case {
+    const char* name;
+    std::function<void()> import;
+  } cases[] = {
+      {"import command", [&] {
+         AnswerFile(photo);
+         Frame().OnCommand(ID_IMPORT_IMAGE);
+       }},
+      {"new command", [&] {
+         ui.messageAnswers.push_back(IDNO);  // not saved first
+         AnswerFile(photo);
+         Frame().OnCommand(ID_FILE_NEW);
+       }},
+      {"named or dropped", [&] { app->OpenDocumentFile(photoPath); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (doc->GetSourceImage()) ui.messageAnswers.push_back(IDNO);
+    AnswerFile(project);
+    Frame().OnCommand(ID_FILE_OPEN);
+    ASSERT_EQ(Grey(), 200);
+    ASSERT_EQ(doc->m_strProjectPath, project);
+
+    c.import();
+    ASSERT_EQ(Grey(), 90);
+    EXPECT_EQ(doc->m_strProjectPath, "");
+    ui.fileRequests.clear();
+    Frame().OnCommand(ID_FILE_SAVE);  // the name is not given
+    ASSERT_EQ(ui.fileRequests.size(), 1u);
+    EXPECT_FALSE(ui.fileRequests[0].open);
+    EXPECT_EQ(testsupport::ReadFileBytes(project), bytes);
+    EXPECT_TRUE(ui.messageAnswers.empty());
+    EXPECT_TRUE(ui.fileAnswers.empty());
+  }
+
+  // Yes to the question on closing: the kit goes where the user says.
+  ui.fileRequests.clear();
+  ui.messageAnswers.push_back(IDYES);
+  const std::string saved = dir.File("photo.Cro");
+  AnswerFile(saved);
+  Frame().show();
+  EXPECT_TRUE(Frame().close());
+  EXPECT_EQ(ui.fileRequests.size(), 1u);
+  EXPECT_EQ(testsupport::ReadFileBytes(project), bytes);
+  CChromelaDoc reopened;
+  std::string error;
+  ASSERT_TRUE(reopened.LoadProject(saved, error)) << error;
+  EXPECT_EQ(reopened.GetSourceImage()->GetPixelColor(0, 0).rgbRed, 90);
 }
 
 TEST_F(ProjectCommands, AProjectDroppedOnTheWindowOpens) {
