@@ -293,7 +293,9 @@ TEST_F(Worker, AFailedDrawingKeepsTheSheetAndShowsNoTime) {
     ASSERT_TRUE(doc.StartOperation(ID_GENERATE_DRAWING));
     ASSERT_TRUE(views.WaitFor(DocEvent::Failed));
     const DocEvent failure = views.Of(DocEvent::Failed)[0];
-    if (!c.text.empty()) EXPECT_EQ(failure.text, c.text);
+    if (!c.text.empty()) {
+      EXPECT_EQ(failure.text, c.text);
+    }
     EXPECT_FALSE(failure.text.empty());
     doc.AcknowledgeWorkFailure(failure.generation);
     ASSERT_TRUE(views.WaitFor(DocEvent::Finished));
