@@ -56,14 +56,15 @@ void BM_GifPaletteRoundTrip(benchmark::State& state) {
 BENCHMARK(BM_GifPaletteRoundTrip)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // A few KB of file: a 2056 x 49410 screen with 256 greys and `frames`
-// one-pixel frames, each kept (disposal 1) and placed elsewhere.
-std::vector<BYTE> TallScreenAnimation(int frames) {
+// one-pixel frames, each placed elsewhere and disposed of with `disposal`.
+std::vector<BYTE> TallScreenAnimation(int frames, int disposal) {
   const int w = 2056, h = 49410;
-  std::vector<BYTE> b = {'G', 'I', 'F', '8', '9', 'a', BYTE(w), BYTE(w >> 8), BYTE(h), BYTE(h >> 8), 0xF7, 0, 0};
+  std::vector<BYTE> b = {'G', 'I', 'F', '8', '9', 'a', BYTE(w), BYTE(w >> 8), BYTE(h), BYTE(h >> 8),
+                         0xF7, 0, 0};
   for (int i = 0; i < 256; ++i) b.insert(b.end(), {BYTE(i), BYTE(i), BYTE(i)});
   for (int k = 0; k < frames; ++k) {
     const int left = (k * 37) % w, top = (k * 173) % h;
-    b.insert(b.end(), {0x21, 0xF9, 4, 1 << 2, 0, 0, 0, 0});
+    b.insert(b.end(), {0x21, 0xF9, 4, BYTE(disposal << 2), 0, 0, 0, 0});
     b.insert(b.end(), {0x2C, BYTE(left), BYTE(left >> 8), BYTE(top), BYTE(top >> 8), 1, 0, 1, 0, 0});
     // Codes of 9 bits: clear (256), the pixel, end (257).
     const uint32_t codes = 256u | (uint32_t(k & 255) << 9) | (257u << 18);
@@ -73,10 +74,10 @@ std::vector<BYTE> TallScreenAnimation(int frames) {
   return b;
 }
 
-// Arg: the frame count; the last frame is decoded.
+// Args: the frame count and the disposal method; the last frame is decoded.
 void BM_GifDecodeLateFrame(benchmark::State& state) {
   const int frames = int(state.range(0));
-  std::vector<BYTE> gif = TallScreenAnimation(frames);
+  std::vector<BYTE> gif = TallScreenAnimation(frames, int(state.range(1)));
   benchutil::ResetPeakRss();
   for (auto _ : state) {
     PxImage img;
@@ -90,7 +91,13 @@ void BM_GifDecodeLateFrame(benchmark::State& state) {
   state.counters["file_bytes"] = double(gif.size());
   state.counters["peak_MB"] = double(benchutil::PeakRssBytes()) / 1e6;
 }
-BENCHMARK(BM_GifDecodeLateFrame)->Arg(72)->Arg(288)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GifDecodeLateFrame)
+    ->ArgNames({"frames", "disposal"})
+    ->Args({72, 1})
+    ->Args({288, 1})
+    ->Args({288, 2})
+    ->Args({288, 3})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
