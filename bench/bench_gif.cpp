@@ -1,8 +1,10 @@
-// GIF writing and reading: a photograph as the true-colour mosaic, and an
-// 8-bit palette picture through each of the three coders.
+// GIF writing and reading: a photograph as the true-colour mosaic, an
+// 8-bit palette picture through each of the three coders, and a late frame
+// of an animation on a tall screen.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -52,6 +54,50 @@ void BM_GifPaletteRoundTrip(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 1024 * 768);
 }
 BENCHMARK(BM_GifPaletteRoundTrip)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// A few KB of file: a 2056 x 49410 screen with 256 greys and `frames`
+// one-pixel frames, each placed elsewhere and disposed of with `disposal`.
+std::vector<BYTE> TallScreenAnimation(int frames, int disposal) {
+  const int w = 2056, h = 49410;
+  std::vector<BYTE> b = {'G', 'I', 'F', '8', '9', 'a', BYTE(w), BYTE(w >> 8), BYTE(h), BYTE(h >> 8),
+                         0xF7, 0, 0};
+  for (int i = 0; i < 256; ++i) b.insert(b.end(), {BYTE(i), BYTE(i), BYTE(i)});
+  for (int k = 0; k < frames; ++k) {
+    const int left = (k * 37) % w, top = (k * 173) % h;
+    b.insert(b.end(), {0x21, 0xF9, 4, BYTE(disposal << 2), 0, 0, 0, 0});
+    b.insert(b.end(), {0x2C, BYTE(left), BYTE(left >> 8), BYTE(top), BYTE(top >> 8), 1, 0, 1, 0, 0});
+    // Codes of 9 bits: clear (256), the pixel, end (257).
+    const uint32_t codes = 256u | (uint32_t(k & 255) << 9) | (257u << 18);
+    b.insert(b.end(), {8, 4, BYTE(codes), BYTE(codes >> 8), BYTE(codes >> 16), BYTE(codes >> 24), 0});
+  }
+  b.push_back(0x3B);
+  return b;
+}
+
+// Args: the frame count and the disposal method; the last frame is decoded.
+void BM_GifDecodeLateFrame(benchmark::State& state) {
+  const int frames = int(state.range(0));
+  std::vector<BYTE> gif = TallScreenAnimation(frames, int(state.range(1)));
+  benchutil::ResetPeakRss();
+  for (auto _ : state) {
+    PxImage img;
+    img.SetFrameNumber(frames - 1);
+    if (!img.Decode(gif.data(), DWORD(gif.size()), PX_TYPE_GIF)) {
+      state.SkipWithError(img.GetLastError());
+      return;
+    }
+    benchmark::DoNotOptimize(img.GetBits(0));
+  }
+  state.counters["file_bytes"] = double(gif.size());
+  state.counters["peak_MB"] = double(benchutil::PeakRssBytes()) / 1e6;
+}
+BENCHMARK(BM_GifDecodeLateFrame)
+    ->ArgNames({"frames", "disposal"})
+    ->Args({72, 1})
+    ->Args({288, 1})
+    ->Args({288, 2})
+    ->Args({288, 3})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -40,6 +40,191 @@ void SkipImageData(PxFile* f) {
   }
 }
 
+// A part of the screen that a frame can touch: stored rows [y0, y1) and the
+// bytes [b0, b1) of each.
+struct ByteBlock {
+  DWORD y0 = 0, y1 = 0, b0 = 0, b1 = 0;
+  bool Empty() const { return y0 >= y1 || b0 >= b1; }
+};
+
+// The block of `screen` that MixFrame may change for a frame at (left, top)
+// of width x height.
+ByteBlock FrameBlock(const PxImage& screen, LONG left, LONG top, LONG width, LONG height) {
+  const int64_t h = screen.GetHeight(), w = screen.GetWidth(), bpp = screen.GetBpp();
+  const int64_t ymin = std::max<int64_t>(0, h - top - height), ymax = std::min<int64_t>(h, h - top);
+  const int64_t xmin = std::max<int64_t>(0, left), xmax = std::min<int64_t>(w, int64_t{left} + width);
+  if (ymin >= ymax || xmin >= xmax) return {};
+  return {DWORD(ymin), DWORD(ymax), DWORD(xmin * bpp / 8), DWORD((xmax * bpp + 7) / 8)};
+}
+
+// The byte PxImage::Clear fills the rows with.
+BYTE FillByte(DWORD bpp, BYTE value) {
+  if (bpp == 1 && value) return 255;
+  if (bpp == 4) return static_cast<BYTE>((value & 15) * 17);
+  return value;
+}
+
+// What the disposal methods need of the screen between frames, so that the
+// screen is neither copied nor cleared whole for every frame. Without a
+// restore point (no frame goes back to one) it only knows where to clear.
+//
+// The screen holds `m_Fill` in every byte outside the blocks in `m_Painted`.
+// The restore point (the screen after the last frame whose disposal keeps
+// it) is either the screen with the `m_Saved` blocks written back, newest
+// first, or, once the screen was cleared under it, the whole rows in
+// `m_Rows`, which hold `m_RowsFill` outside `m_RowsPainted`.
+class ScreenHistory {
+ public:
+  // The screen has just been cleared whole.
+  void Start(PxImage& screen, bool restorePoint) {
+    m_RestorePoint = restorePoint;
+    m_Fill = screen.GetBits(0)[0];
+    m_Painted.clear();
+    Keep(screen);
+  }
+
+  bool HasRestorePoint() const { return m_RestorePoint; }
+
+  // The screen as it stands becomes the restore point.
+  void Keep(const PxImage& screen) {
+    m_PaletteSize = std::min<DWORD>(screen.GetNumColors(), 256);
+    if (m_PaletteSize) std::memcpy(m_Palette, screen.GetPalette(), m_PaletteSize * sizeof(RGBQUAD));
+    m_Whole = false;
+    m_Saved.clear();
+    m_Rows.clear();
+    m_RowsPainted.clear();
+  }
+
+  // Before a frame paints `block`: keeps what the restore point needs of it,
+  // unless the frame's own disposal makes the painted screen the next one.
+  bool BeforePaint(const PxImage& screen, const ByteBlock& block, bool keeps) {
+    if (keeps || !m_RestorePoint || m_Whole || block.Empty()) return true;
+    return Save(screen, block);
+  }
+
+  bool AfterPaint(const ByteBlock& block) {
+    if (block.Empty()) return true;
+    try {
+      m_Painted.push_back(block);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return true;
+  }
+
+  // Disposal 2: the screen cleared with `value`, without its alpha plane.
+  bool Clear(PxImage& screen, BYTE value) {
+    const BYTE fill = FillByte(screen.GetBpp(), value);
+    if (m_RestorePoint && !m_Whole) {
+      if (fill == m_Fill) {
+        for (const ByteBlock& b : m_Painted)
+          if (!Save(screen, b)) return false;
+      } else if (!SaveWhole(screen)) {
+        return false;
+      }
+    }
+    if (fill == m_Fill) {
+      for (const ByteBlock& b : m_Painted)
+        for (DWORD y = b.y0; y < b.y1; ++y) std::memset(screen.GetBits(y) + b.b0, fill, b.b1 - b.b0);
+    } else {
+      screen.Clear(value);
+      m_Fill = fill;
+    }
+    m_Painted.clear();
+    screen.AlphaDelete();
+    return true;
+  }
+
+  // Disposal 3: back to the restore point, with its palette, and an alpha
+  // plane from the rows when that palette is the 8-bit grey ramp.
+  bool Restore(PxImage& screen) {
+    if (!m_Whole) {
+      for (auto s = m_Saved.rbegin(); s != m_Saved.rend(); ++s) {
+        const DWORD n = s->at.b1 - s->at.b0;
+        const BYTE* from = s->bytes.data();
+        for (DWORD y = s->at.y0; y < s->at.y1; ++y, from += n)
+          std::memcpy(screen.GetBits(y) + s->at.b0, from, n);
+        if (!AfterPaint(s->at)) return false;
+      }
+      m_Saved.clear();
+    } else {
+      const size_t rowBytes = screen.GetRowBytes();
+      if (m_Fill == m_RowsFill) {
+        auto copy = [&](const ByteBlock& b) {
+          for (DWORD y = b.y0; y < b.y1; ++y)
+            std::memcpy(screen.GetBits(y) + b.b0, m_Rows.data() + y * rowBytes + b.b0, b.b1 - b.b0);
+        };
+        for (const ByteBlock& b : m_Painted) copy(b);
+        for (const ByteBlock& b : m_RowsPainted) copy(b);
+      } else {
+        std::memcpy(screen.GetBits(0), m_Rows.data(), m_Rows.size());
+      }
+      m_Fill = m_RowsFill;
+      try {
+        m_Painted = m_RowsPainted;
+      } catch (const std::bad_alloc&) {
+        return false;
+      }
+    }
+    screen.SetPalette(m_Palette, m_PaletteSize);
+    screen.AlphaDelete();
+    screen.AlphaSetFromGray(screen);
+    return true;
+  }
+
+ private:
+  struct SavedBlock {
+    ByteBlock at;
+    std::vector<BYTE> bytes;
+  };
+
+  bool Save(const PxImage& screen, const ByteBlock& b) {
+    try {
+      SavedBlock s{b, std::vector<BYTE>(size_t(b.y1 - b.y0) * (b.b1 - b.b0))};
+      BYTE* to = s.bytes.data();
+      for (DWORD y = b.y0; y < b.y1; ++y, to += b.b1 - b.b0)
+        std::memcpy(to, screen.GetBits(y) + b.b0, b.b1 - b.b0);
+      m_Saved.push_back(std::move(s));
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return true;
+  }
+
+  // Puts the restore point's whole rows aside, before the screen is cleared under it.
+  bool SaveWhole(const PxImage& screen) {
+    const size_t rowBytes = screen.GetRowBytes();
+    try {
+      m_Rows.assign(screen.GetBits(0), screen.GetBits(0) + rowBytes * screen.GetHeight());
+      m_RowsPainted = m_Painted;
+      for (const SavedBlock& s : m_Saved) m_RowsPainted.push_back(s.at);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    for (auto s = m_Saved.rbegin(); s != m_Saved.rend(); ++s) {
+      const DWORD n = s->at.b1 - s->at.b0;
+      const BYTE* from = s->bytes.data();
+      for (DWORD y = s->at.y0; y < s->at.y1; ++y, from += n)
+        std::memcpy(m_Rows.data() + y * rowBytes + s->at.b0, from, n);
+    }
+    m_Saved.clear();
+    m_RowsFill = m_Fill;
+    m_Whole = true;
+    return true;
+  }
+
+  bool m_RestorePoint = false;
+  BYTE m_Fill = 0;
+  std::vector<ByteBlock> m_Painted;
+  RGBQUAD m_Palette[256] = {};
+  DWORD m_PaletteSize = 0;
+  bool m_Whole = false;
+  std::vector<SavedBlock> m_Saved;
+  std::vector<BYTE> m_Rows;
+  BYTE m_RowsFill = 0;
+  std::vector<ByteBlock> m_RowsPainted;
+};
+
 }  // namespace
 
 PxImageGIF::PxImageGIF() : PxImage(PX_TYPE_GIF) {
@@ -93,6 +278,7 @@ bool PxImageGIF::ReadExtension(PxFile* f) {
       m_Info.TransparentIndex = (m_Control.flags & 1) ? m_Control.transparent : -1;
       m_Info.FrameDelay = m_Control.delay;
       m_Info.DisposalMethod = static_cast<BYTE>((m_Control.flags >> 2) & 7);
+      if (m_Info.DisposalMethod == 3) m_RestoreSeen = true;
     }
   } else if (label == 0xFE) {
     BYTE n;
@@ -464,7 +650,9 @@ bool PxImageGIF::Decode(PxFile* f) {
   }
   int firstTransparent = 0;
 
+  m_RestoreSeen = false;
   const int frames = CountFrames(f, global, screen);
+  const long blocks = f->Tell();
   m_Info.FrameCount = frames;
   // Frame 0 sees only the control extension that comes before it.
   m_Control = GraphicControl{};
@@ -485,13 +673,37 @@ bool PxImageGIF::Decode(PxFile* f) {
     return false;
   };
 
-  std::unique_ptr<PxImage> previous;    // the picture after the last frame kept by its disposal
+  // This picture is the screen, kept from frame to frame; each frame is read
+  // into a picture of its own and painted onto it.
+  std::unique_ptr<PxImageGIF> frame;
   std::unique_ptr<PxImage> trueColour;  // the mosaic being put together
+  ScreenHistory history;
+  bool mosaic = false;
   int previousDisposal = 0;
   int i = 0;
   bool previousZero = true;
   ColourTable local;
+  // The first pass keeps a restore point only when counting the frames met
+  // a disposal 3. Should this pass meet one all the same (its reading of
+  // damaged data can differ from the count's), it starts again with one.
+  bool restorePoint = m_RestoreSeen;
+  bool again = false;
+  const int points = trueColourPoints;
   for (;;) {
+    if (again) {
+      again = false;
+      restorePoint = true;
+      f->Seek(blocks, SEEK_SET);
+      m_Control = GraphicControl{};
+      m_Info.TransparentIndex = -1;
+      m_Info.FrameDelay = 0;
+      m_Info.DisposalMethod = 0;
+      trueColourPoints = points;
+      mosaic = false;
+      previousDisposal = 0;
+      i = 0;
+      previousZero = true;
+    }
     BYTE b;
     if (f->Read(&b, 1, 1) != 1) break;
     if (GetEscape() > 0) return fail("Cancelled");
@@ -515,6 +727,7 @@ bool PxImageGIF::Decode(PxFile* f) {
     }
     if (d.left + d.width > screen.width || d.top + d.height > screen.height) continue;
     if (i == 0 && d.width != screen.width && d.height != screen.height) ++trueColourPoints;
+    if (i == 0) mosaic = trueColourPoints >= 2;
 
     const ColourTable* table = nullptr;
     if (d.packed & 0x80) {
@@ -528,30 +741,28 @@ bool PxImageGIF::Decode(PxFile* f) {
     const DWORD depth = entries <= 2 ? 1 : entries <= 16 ? 4 : 8;
 
     // The screen as it stands before this frame is painted.
-    auto canvas = std::make_unique<PxImageGIF>();
-    canvas->CopyInfo(*this);
-    if (i == 0) {
-      if (!canvas->Create(screen.width, screen.height, depth, PX_TYPE_GIF))
-        return fail(canvas->GetLastError());
-      firstTransparent = m_Info.TransparentIndex;
-      canvas->Clear(m_Control.transparent);
-      previous = std::make_unique<PxImage>(*canvas);
-    } else if (previousDisposal == 2) {
-      canvas->Copy(*this, false, false, false);
-      canvas->Clear(static_cast<BYTE>(firstTransparent));
-    } else if (previousDisposal == 3 && previous && previous->IsValid()) {
-      canvas->Copy(*this, false, false, false);
-      if (canvas->Create(previous->GetWidth(), previous->GetHeight(), previous->GetBpp(), PX_TYPE_GIF) &&
-          canvas->GetSize() == previous->GetSize()) {
-        std::memcpy(canvas->GetDIB(), previous->GetDIB(), previous->GetSize());
-        canvas->AlphaSetFromGray(*previous);
+    if (!mosaic) {
+      if (i == 0) {
+        // Create leaves its own text.
+        if (!Create(screen.width, screen.height, depth, PX_TYPE_GIF)) return false;
+        firstTransparent = m_Info.TransparentIndex;
+        Clear(m_Control.transparent);
+        history.Start(*this, restorePoint);
+      } else if (previousDisposal == 2) {
+        if (!history.Clear(*this, static_cast<BYTE>(firstTransparent)))
+          return fail("GIF: can't keep the screen for the next frame");
+      } else if (previousDisposal == 3) {
+        if (!history.HasRestorePoint()) {
+          again = true;
+          continue;
+        }
+        if (!history.Restore(*this)) return fail("GIF: can't keep the screen for the next frame");
       }
-    } else {
-      canvas->Copy(*this);
     }
-    if (!canvas->IsValid()) return fail("GIF: can't create the frame canvas");
 
-    if (!Create(d.width, d.height, depth, PX_TYPE_GIF)) return false;  // Create left its text
+    if (!frame) frame = std::make_unique<PxImageGIF>();
+    frame->m_Info.TransparentIndex = m_Info.TransparentIndex;
+    if (!frame->Create(d.width, d.height, depth, PX_TYPE_GIF)) return fail(frame->GetLastError());
     if (table) {
       BYTE r[256], g[256], bl[256];
       for (int j = 0; j < table->size; ++j) {
@@ -561,35 +772,33 @@ bool PxImageGIF::Decode(PxFile* f) {
       }
       if (m_Info.TransparentIndex >= 0) {
         for (int j = table->size; j < 256; ++j) r[j] = g[j] = bl[j] = 255;
-        SetPalette(256, r, g, bl);
+        frame->SetPalette(256, r, g, bl);
       } else {
-        SetPalette(static_cast<DWORD>(table->size), r, g, bl);
+        frame->SetPalette(static_cast<DWORD>(table->size), r, g, bl);
       }
     }
 
-    PxRowIterator iter(this);
-    m_BufferIndex = kBufferSize;
-    m_Interlaced = (d.packed & 0x40) != 0;
-    m_FrameHeight = d.height;
-    m_RowStep = 8;
-    m_RowPosition = 0;
-    m_Pass = 0;
+    PxRowIterator iter(frame.get());
+    frame->m_BufferIndex = kBufferSize;
+    frame->m_Interlaced = (d.packed & 0x40) != 0;
+    frame->m_FrameHeight = d.height;
+    frame->m_RowStep = 8;
+    frame->m_RowPosition = 0;
+    frame->m_Pass = 0;
     const long position = f->Tell();
     int bad = 0;
-    DecodeLzw(f, &iter, d.width, bad);
+    frame->DecodeLzw(f, &iter, d.width, bad);
     if (GetEscape()) return fail("Cancelled");
 
-    if (trueColourPoints < 2) {
-      canvas->MixFrame(*this, d);
-      canvas->SetTransparentIndex(firstTransparent);
-      canvas->SetPalette(GetPalette(), std::min<DWORD>(GetNumColors(), 256));
-      // The frames array built so far stays with this object.
-      PxImage** frameArray = m_Frames;
-      const int32_t frameCount = m_Info.FrameCount;
-      m_Frames = nullptr;
-      Transfer(*canvas, false);
-      m_Frames = frameArray;
-      m_Info.FrameCount = frameCount;
+    const int disposal = (m_Control.flags >> 2) & 7;
+    if (!mosaic) {
+      const ByteBlock block = FrameBlock(*this, d.left, d.top, d.width, d.height);
+      if (!history.BeforePaint(*this, block, disposal == 0 || disposal == 1))
+        return fail("GIF: can't keep the screen for the next frame");
+      MixFrame(*frame, d);
+      if (!history.AfterPaint(block)) return fail("GIF: can't keep the screen for the next frame");
+      SetTransparentIndex(firstTransparent);
+      SetPalette(frame->GetPalette(), std::min<DWORD>(frame->GetNumColors(), 256));
     } else {
       if (!trueColour) {
         trueColour = std::make_unique<PxImage>();
@@ -602,17 +811,17 @@ bool PxImageGIF::Decode(PxFile* f) {
       for (LONG y = 0; y < d.height; ++y)
         for (LONG x = 0; x < d.width; ++x)
           trueColour->SetPixelColor(d.left + x, sh - 1 - d.top - y,
-                                    GetPixelColor(x, d.height - y - 1, false));
+                                    frame->GetPixelColor(x, d.height - y - 1, false));
     }
-    previousDisposal = (m_Control.flags >> 2) & 7;
+    previousDisposal = disposal;
 
     if (bad) {
       if (FindNextImage(f, position) < 0) break;
     } else {
-      f->Seek(-static_cast<long>(m_BufferCount - m_BufferIndex - 1), SEEK_CUR);
+      f->Seek(-static_cast<long>(frame->m_BufferCount - frame->m_BufferIndex - 1), SEEK_CUR);
     }
 
-    if (GetRetrieveAllFrames() && !trueColour) {
+    if (GetRetrieveAllFrames() && !mosaic) {
       if (i == 0) {
         DestroyFrames();
         m_Frames = new (std::nothrow) PxImage*[static_cast<size_t>(frames)]();
@@ -624,7 +833,7 @@ bool PxImageGIF::Decode(PxFile* f) {
         m_Frames[i] = copy;
       }
     }
-    if (previousDisposal == 0 || previousDisposal == 1) previous = std::make_unique<PxImage>(*this);
+    if (!mosaic && (previousDisposal == 0 || previousDisposal == 1)) history.Keep(*this);
 
     if (i == m_Info.FrameNumber) break;
     ++i;
@@ -632,7 +841,7 @@ bool PxImageGIF::Decode(PxFile* f) {
 
   if (trueColour) {
     if (m_Control.flags & 1) {
-      trueColour->SetTransparentColor(GetPaletteColor(m_Control.transparent));
+      trueColour->SetTransparentColor(frame->GetPaletteColor(m_Control.transparent));
       trueColour->SetTransparentIndex(0);
     }
     Transfer(*trueColour, true);

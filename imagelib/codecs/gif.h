@@ -113,6 +113,9 @@ class PxImageGIF : public PxImage {
   GraphicControl m_Control{};
   char m_Comment[256] = {};
   int m_LoopCount = 0;
+  // Set once a control extension asks for the screen before the frame back
+  // (disposal 3): only then does the decoder keep a screen to go back to.
+  bool m_RestoreSeen = false;
 
   // Byte reader.
   static constexpr int kBufferSize = 16384;
