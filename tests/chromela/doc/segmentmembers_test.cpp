@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chromela/doc/chromeladoc.h"
+#include "imagelib/filters/pixel_lists.h"
 #include "imagelib/regions/segmentpictures.h"
 #include "support/photolike.h"
 
@@ -22,17 +23,6 @@ struct RecordingView : CChromelaDocObserver {
   void OnDocumentUpdate(int hint) override { hints.push_back(hint); }
   void OnMessage(const std::string& text) override { messages.push_back(text); }
 };
-
-// Pixel colours of a picture as red, green, blue triples, row by row.
-std::vector<BYTE> Colours(const PxImage& p) {
-  std::vector<BYTE> out;
-  for (LONG y = 0; y < LONG(p.GetHeight()); ++y)
-    for (LONG x = 0; x < LONG(p.GetWidth()); ++x) {
-      const RGBQUAD c = p.GetPixelColor(x, y);
-      out.insert(out.end(), {c.rgbRed, c.rgbGreen, c.rgbBlue});
-    }
-  return out;
-}
 
 class SegmentMembers : public ::testing::Test {
  protected:
