@@ -7,8 +7,7 @@ bool CChromelaDoc::GenerateDrawing() {
   PxImage& source = *m_pSourceImage;
   // The regions take their colours from the effect picture pixel for pixel:
   // a source turned or resized alone since the separation no longer matches.
-  if (m_EffectImage.IsValid() && (m_EffectImage.GetWidth() != source.GetWidth() ||
-                                  m_EffectImage.GetHeight() != source.GetHeight())) {
+  if (m_EffectImage.IsValid() && !EffectFitsSource()) {
     source.SetLastError(kSeparateAgainText);
     return false;
   }
