@@ -38,8 +38,8 @@ class CDocCommands {
   // 32865: the colour-usage report from the template.
   void OnExportColourReport();
   // The report template: in the program's folder when it is there, else in
-  // the installed data folder.
-  static QString ColourReportTemplate(const QString& programDir, const QString& dataDir);
+  // the installed data folder found from the program's folder.
+  static QString ColourReportTemplate(const QString& programDir);
 
   // Project commands (57601, 57603, 57604). The save handlers return false
   // when they were cancelled, refused or failed; true when the project was

@@ -1,6 +1,7 @@
 // The sheet and colour-report exports of the document.
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -46,10 +47,11 @@ void CDocCommands::OnExportDrawing() {
     ReportExport(ExportResult::Failed, path, why);
 }
 
-QString CDocCommands::ColourReportTemplate(const QString& programDir, const QString& dataDir) {
-  const QString beside = programDir + u'/' + QString::fromUtf8(kColourReportTemplate);
+QString CDocCommands::ColourReportTemplate(const QString& programDir) {
+  const QString name = QString::fromUtf8(kColourReportTemplate);
+  const QString beside = programDir + u'/' + name;
   if (QFileInfo::exists(beside)) return beside;
-  return dataDir + u'/' + QString::fromUtf8(kColourReportTemplate);
+  return QDir::cleanPath(programDir + u'/' + QStringLiteral(CHROMELA_DATA_FROM_PROGRAM) + u'/' + name);
 }
 
 void CDocCommands::OnExportColourReport() {
@@ -61,8 +63,7 @@ void CDocCommands::OnExportColourReport() {
   request.overwritePrompt = true;
   const std::optional<FileDialogResult> chosen = Ui().FileDialog(AfxGetMainWnd(), request);
   if (!chosen) return;
-  const QString templatePath =
-      ColourReportTemplate(QCoreApplication::applicationDirPath(), QStringLiteral(CHROMELA_DATA_DIR));
+  const QString templatePath = ColourReportTemplate(QCoreApplication::applicationDirPath());
   std::string why;
   ReportExport(Document()->ExportColourReport(LocalPath(templatePath), LocalPath(chosen->path), &why),
                chosen->path, why);

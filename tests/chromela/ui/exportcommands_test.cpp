@@ -92,14 +92,16 @@ TEST_F(ExportCommands, ColourReportFailuresAndCancel) {
   EXPECT_FALSE(QFile::exists(File("report.doc")));
 }
 
-TEST_F(ExportCommands, TemplateBesideTheProgramComesFirst) {
-  const QString data = File("data");
-  EXPECT_EQ(CDocCommands::ColourReportTemplate(dir.path(), data), data + "/report/01.xml");
-  ASSERT_TRUE(QDir(dir.path()).mkpath("report"));
-  QFile beside(File("report/01.xml"));
+TEST_F(ExportCommands, TemplateBesideTheProgramComesFirstThenTheDataFolderBesideItsFolder) {
+  // A program in <prefix>/bin takes <prefix>/share/chromela, wherever the
+  // prefix is, and names it even when it is missing.
+  const QString bin = File("bin");
+  EXPECT_EQ(CDocCommands::ColourReportTemplate(bin), File("share/chromela/report/01.xml"));
+  ASSERT_TRUE(QDir(bin).mkpath("report"));
+  QFile beside(bin + "/report/01.xml");
   ASSERT_TRUE(beside.open(QIODevice::WriteOnly));
   beside.close();
-  EXPECT_EQ(CDocCommands::ColourReportTemplate(dir.path(), data), File("report/01.xml"));
+  EXPECT_EQ(CDocCommands::ColourReportTemplate(bin), bin + "/report/01.xml");
 }
 
 TEST_F(ExportCommands, SheetAsSvgFromTheImageFileDialog) {

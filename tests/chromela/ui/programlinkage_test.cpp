@@ -2,20 +2,27 @@
 // name, found through a RUNPATH relative to the program, bound at once, and
 // the program takes from it the grid's seven members (and the signal
 // mechanics of the grid widget and the colour-dialog hook) and nothing else.
+// An installed copy works under any prefix, also after it is moved.
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
 
+#include "chromela/ui/doccommands.h"
 #include "support/runcommand.h"
+#include "support/testdata.h"
 
 namespace {
 
-#ifndef CHROMELA_PROGRAM
-#error "CHROMELA_PROGRAM names the built program"
+#if !defined(CHROMELA_PROGRAM) || !defined(CHROMELA_BUILD_DIR) || !defined(CHROMELA_CMAKE)
+#error "CHROMELA_PROGRAM names the built program, CHROMELA_BUILD_DIR its build and CHROMELA_CMAKE the cmake that installs it"
 #endif
 
 using testsupport::RunCommand;
@@ -104,6 +111,37 @@ TEST(ProgramLinkage, TakesTheGridsMembersFromPigmentaAndNothingElse) {
   // The sanitizers' type checks may also take the class's type information.
   taken.erase("typeinfo for CPanelColorPalette");
   EXPECT_EQ(taken, expected) << undefined;
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(InstalledTree, AMovedInstallFindsItsLibraryAndItsReportTemplate) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString first = dir.filePath("first");
+  const std::string log = RunCommand(Quoted(CHROMELA_CMAKE) + " --install " + Quoted(CHROMELA_BUILD_DIR) +
+                                     " --prefix " + Quoted(first.toStdString()) + " 2>&1; echo status=$?");
+  ASSERT_NE(log.find("status=0"), std::string::npos) << log;
+  ASSERT_TRUE(QDir().mkpath(dir.filePath("moved")));
+  const QString moved = dir.filePath("moved/elsewhere");
+  ASSERT_TRUE(QDir().rename(first, moved));
+  const QString bin = moved + "/bin";
+  ASSERT_TRUE(QFileInfo(bin + "/chromela").isExecutable());
+
+  const QString found = CDocCommands::ColourReportTemplate(bin);
+  EXPECT_TRUE(found.startsWith(moved + u'/')) << found.toStdString();
+  const QByteArray shipped = ReadAll(QString::fromStdString(testsupport::SourceDir()) + "/report/01.xml");
+  ASSERT_FALSE(shipped.isEmpty());
+  EXPECT_EQ(ReadAll(found), shipped) << found.toStdString();
+
+  // The loader takes the palette library from the moved tree as well.
+  const std::string trace =
+      RunCommand("cd / && env -u LD_LIBRARY_PATH ldd " + Quoted((bin + "/chromela").toStdString()) + " 2>&1");
+  const std::string library = Field(trace, "libpigmenta.so.1", "=> ", " ");
+  EXPECT_EQ(library.rfind(moved.toStdString() + "/", 0), 0u) << trace;
 }
 
 }  // namespace
