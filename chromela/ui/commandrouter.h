@@ -14,13 +14,22 @@ class CommandTarget {
   using Handler = std::function<void()>;
   using UpdateHandler = std::function<void(CCmdUI&)>;
 
-  void OnCommand(int id, Handler handler) { m_handlers[id] = std::move(handler); }
-  void OnUpdate(int id, UpdateHandler handler) { m_updates[id] = std::move(handler); }
+  // An empty handler takes the command's handler away.
+  void OnCommand(int id, Handler handler) { Set(m_handlers, id, std::move(handler)); }
+  void OnUpdate(int id, UpdateHandler handler) { Set(m_updates, id, std::move(handler)); }
 
   const Handler* FindHandler(int id) const;
   const UpdateHandler* FindUpdate(int id) const;
 
  private:
+  template <typename F>
+  static void Set(std::unordered_map<int, F>& handlers, int id, F handler) {
+    if (handler)
+      handlers[id] = std::move(handler);
+    else
+      handlers.erase(id);
+  }
+
   std::unordered_map<int, Handler> m_handlers;
   std::unordered_map<int, UpdateHandler> m_updates;
 };

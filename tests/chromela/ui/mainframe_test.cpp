@@ -160,23 +160,31 @@ TEST_F(MainFrameTest, RoutingAsksViewDocumentFrameApplicationInTurn) {
   EXPECT_TRUE(ui.dialogTitles.empty());  // the application's About was not asked
 }
 
-TEST_F(MainFrameTest, UnhandledCommandsAreDisabledAndDoNothing) {
-  // A menu command that nothing handles yet, whichever that is.
-  int id = 0;
-  for (const CommandInfo& c : CommandTable())
-    if (c.id != 0 && c.menu && !Frame().Router().HasHandler(c.id)) {
-      id = c.id;
-      break;
-    }
-  if (id == 0) GTEST_SKIP() << "every command has its handler";
+TEST_F(MainFrameTest, ACommandWithoutAHandlerIsDisabledAndDoesNothing) {
+  // The colour report asks for a file name; it has no update handler, so
+  // its handler alone decides whether it is enabled.
+  const int id = ID_EXPORT_COLOUR_REPORT;
+  Frame().UpdateCommandUI();
+  EXPECT_TRUE(Action(id)->isEnabled());
+  Action(id)->trigger();
+  EXPECT_EQ(ui.fileRequests.size(), 1u);
+
+  // Its handler taken away, nothing on the route handles it.
+  app->DocCommands().Target().OnCommand(id, nullptr);
+  EXPECT_FALSE(Frame().Router().HasHandler(id));
   Frame().UpdateCommandUI();
   EXPECT_FALSE(Action(id)->isEnabled());
   EXPECT_FALSE(Frame().OnCommand(id));
+  Action(id)->trigger();
+  EXPECT_EQ(ui.fileRequests.size(), 1u);
+
+  // Handled again, it is enabled and runs.
   Record(id);
   Frame().UpdateCommandUI();
   EXPECT_TRUE(Action(id)->isEnabled());
   Action(id)->trigger();
   EXPECT_EQ(ran, std::vector<int>{id});
+  EXPECT_EQ(ui.fileRequests.size(), 1u);
 }
 
 TEST_F(MainFrameTest, UpdateHandlersSetEnabledCheckAndText) {
