@@ -186,13 +186,20 @@ TEST_F(ProcessingCommands, AFailedDrawingIsReportedAndClaimsNoResult) {
   ASSERT_TRUE(Doc().GetSheetImage().IsValid());
   ASSERT_EQ(Doc().m_nOutWidth, 0);
   const PxImage sheet(Doc().GetSheetImage());
-  Frame().GetStatusBar()->SetPaneText(2, QString());
+  // The open's status notices come round the queue: let them land before the
+  // pane is marked, so that only the drawing's notices change it.
+  QCoreApplication::sendPostedEvents();
+  Frame().GetStatusBar()->SetPaneText(2, "marked");
 
   AcceptNextDialog();
   ASSERT_TRUE(Frame().OnCommand(ID_GENERATE_DRAWING));
   ASSERT_TRUE(SpinUntil([&] { return !ui.messages.empty() && !Doc().IsBusy(); }));
-  // The finished notice comes round the queue after the document is idle.
-  ASSERT_TRUE(SpinUntil([&] { return Frame().GetStatusBar()->GetPaneText(2) != "100 %"; }));
+  // The finished notice comes round the queue after the document is idle,
+  // after the progress notices.
+  ASSERT_TRUE(SpinUntil([&] {
+    const QString pane = Frame().GetStatusBar()->GetPaneText(2);
+    return pane != "marked" && !pane.endsWith(" %");
+  }));
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0].text, "RenderSheetToImage : the sheet size is out of range");
   EXPECT_FALSE(Frame().GetStatusBar()->GetPaneText(2).startsWith("Time")) << Frame().GetStatusBar()->GetPaneText(2);
