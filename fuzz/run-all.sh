@@ -32,6 +32,8 @@ MAX_LEN=65536
 # Whole seconds, at least one (libFuzzer takes 0 as no limit).
 SECONDS_EACH=$(awk -v m="$MINUTES" 'BEGIN { s = int(m * 60); print (s < 1 ? 1 : s) }')
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+# Undefined behaviour is built not to recover; its report gets a stack too.
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 bash scripts/install-deps.sh
 # The fuzzers need clang and its sanitizer runtimes, which the build does not.
@@ -53,9 +55,12 @@ MADE="$WORK/made-seeds"
 rm -rf "$MADE"
 "$FUZZ_BUILD/fuzz/make_seeds" "$MADE"
 
-# Copies the test-data files matching the name patterns (at most 1 MB each).
+# Copies the non-empty test-data files matching the name patterns (under
+# 1 MB each), keeping their folders: files of one name from different
+# collections are all kept, and libFuzzer reads seed folders recursively.
 seed_files() {
-  local into=$1
+  local into
+  into=$(realpath "$1")
   shift
   local args=() first=1
   for pattern in "$@"; do
@@ -63,7 +68,7 @@ seed_files() {
     args+=(-iname "$pattern")
     first=0
   done
-  find "$TESTDATA" -type f \( "${args[@]}" \) -size -1024k -exec cp -t "$into" {} + 2>/dev/null || true
+  (cd "$TESTDATA" && find . -type f \( "${args[@]}" \) -size +0 -size -1024k -exec cp --parents -t "$into" {} +)
 }
 
 # The EXIF target reads one APP1 body: cut them out of the JPEG files.
@@ -73,7 +78,9 @@ seed_exif() {
 import pathlib, sys
 src, dst = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
 n = 0
-for f in list(src.rglob('*.jpg')) + list(src.rglob('*.jpeg')):
+for f in sorted(src.rglob('*')):
+    if not f.is_file() or f.suffix.lower() not in ('.jpg', '.jpeg'):
+        continue
     data = f.read_bytes()
     at = 2
     while at + 4 <= len(data) and data[at] == 0xFF:
@@ -139,12 +146,15 @@ for target in "$FUZZ_BUILD"/fuzz/fuzz_*; do
     fuzz_mng) seed_mng "$seeds" ;;
     fuzz_project) seed_test_projects "$seeds" ;;
     fuzz_decode_any)
-      seed_files "$seeds" '*.bmp' '*.png' '*.jpg' '*.jpeg' '*.gif' '*.ico' '*.tif' '*.tiff' '*.tga' '*.ppm' ;;
+      seed_files "$seeds" '*.bmp' '*.png' '*.jpg' '*.jpeg' '*.gif' '*.ico' '*.tif' '*.tiff' '*.tga' \
+        '*.ppm' '*.pgm' '*.pbm' '*.pnm' ;;
   esac
   # pcx, wbmp, ska, wmf and raw come from make_seeds alone.
   seed_made "$seeds" "$name"
-  count=$(find "$seeds" -type f | wc -l)
-  echo "== $name: $count seeds, $MINUTES min"
+  # Counted as libFuzzer loads them: every non-empty file, in subfolders too.
+  count=$(find "$seeds" -type f -size +0 | wc -l)
+  earlier=$(find "$corpus" -type f -size +0 | wc -l)
+  echo "== $name: $count seeds and $earlier inputs from earlier runs, $MINUTES min"
   if [ "$count" -eq 0 ]; then echo "   no seeds: $name starts from nothing" >&2; fi
   if ! "$target" "$corpus" "$seeds" -max_len="$MAX_LEN" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix="$WORK/$name/" -print_final_stats=1 >"$WORK/$name/log.txt" 2>&1; then
