@@ -280,6 +280,109 @@ TEST(IcoDecode, PngEntriesByTheirSizeOrTheirSignature) {
   EXPECT_NE(std::string(img.GetLastError()), "");
 }
 
+// ------------------------------------------------------------ cut files
+
+// A 13 x 7 icon of the given depth: a colour table of distinct entries, a
+// pattern of pixels (32 bits: alpha only in the upper rows) and a mask over
+// every third pixel.
+IconBitmap Patterned(uint16_t bitCount) {
+  IconBitmap b;
+  b.width = 13;
+  b.height = 7;
+  b.bitCount = bitCount;
+  if (bitCount <= 8) {
+    for (int i = 0; i < (1 << bitCount); ++i) b.table.insert(b.table.end(), {uint8_t(i * 7), uint8_t(255 - i), uint8_t(i * 3 + 1), 0});
+  }
+  const size_t rowBytes = bitCount == 32 ? 13 * 4 : ((13 * bitCount + 31) / 32) * 4;
+  for (size_t y = 0; y < 7; ++y)
+    for (size_t i = 0; i < rowBytes; ++i) {
+      uint8_t v = uint8_t(y * 41 + i * 37 + 11);
+      if (bitCount == 32 && i % 4 == 3) v = y >= 4 ? uint8_t(i * 5 + 1) : 0;
+      b.pixels.push_back(v);
+    }
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 32; x += 8) {
+      uint8_t bits = 0;
+      for (int k = 0; k < 8; ++k) bits |= uint8_t(((x + k + y) % 3 == 0) << (7 - k));
+      b.mask.push_back(bits);
+    }
+  return b;
+}
+
+// An icon whose entry gives width `width` and height 0, and whose bitmap
+// header claims `rows` rows of 32 or 16 bits over a few bytes of pixels.
+Bytes TallClaim(uint8_t width, uint32_t rows, uint16_t bitCount) {
+  IconBitmap b;
+  b.width = width;
+  b.height = 0;
+  b.bitCount = bitCount;
+  ByteWriter body;
+  body.U32(40);
+  body.U32(width);
+  body.U32(2 * rows);
+  body.U16(1);
+  body.U16(bitCount);
+  for (int i = 0; i < 6; ++i) body.U32(0);
+  for (int i = 0; i < 300; ++i) body.U8(uint8_t(i * 13 + (i % 4 == 3 ? 1 : 0)));
+  b.raw = body.bytes;
+  return MakeIco({b});
+}
+
+// What each cut decodes to: digests of the decoder's results, pinned so
+// that a change to how the rows are read cannot change a picture. Rows the
+// file does not hold stay as the picture was created.
+TEST(IcoDecode, CutFilesDecodeAsTheyAlwaysDid) {
+  const struct {
+    uint16_t bitCount;
+    const char* header;  // the file cut after the bitmap header
+    const char* table;   // inside the colour table, where there is one
+    const char* pixels;  // inside the pixels
+    const char* mask;    // inside the mask
+    const char* whole;
+  } cases[] = {
+      {1, "7645cde34f58c6ec", "4ce086374ebd00b4", "235910cc0f6d260b", "1a0f930ffdec7993", "ea7c930374897c74"},
+      {4, "0e0642a1f814e235", "b78846c8e44a4cfd", "151fe2420d847965", "855710008a183675", "b56f86a3cf76ff92"},
+      {8, "de900c2f42785148", "e51a7764a47c9530", "eec68376393195c0", "354420cf375153e0", "7e1f1527970eab24"},
+      {16, "83f310f87c716649", nullptr, "ec27e69c74507ff9", "b4e8a838ee7de509", "4e64360e37de80fe"},
+      {24, "83f310f87c716649", nullptr, "c436bc035d9f4ad4", "e2896b4336cf9ad6", "3e66b846b9ad7131"},
+      {32, "83f310f87c716649", nullptr, "502c5e39b0e8d447", "a056407a1446b60d", "c457810911e1a38d"},
+  };
+  for (const auto& c : cases) {
+    const IconBitmap b = Patterned(c.bitCount);
+    const Bytes file = MakeIco({b});
+    const size_t header = 6 + 16 + 40, table = header + b.table.size(), pixels = table + b.pixels.size();
+    const struct {
+      const char* name;
+      size_t size;
+      const char* want;
+    } cuts[] = {
+        {"header", header, c.header},
+        {"table", header + b.table.size() / 2, c.table},
+        {"pixels", table + b.pixels.size() / 2 + 1, c.pixels},
+        {"mask", pixels + b.mask.size() / 2, c.mask},
+        {"whole", file.size(), c.whole},
+    };
+    for (const auto& cut : cuts) {
+      if (!cut.want) continue;
+      const Bytes part(file.begin(), file.begin() + long(cut.size));
+      EXPECT_EQ(oracle::DecodeDigest(part, PX_TYPE_ICO), cut.want) << c.bitCount << " bits, cut " << cut.name;
+    }
+  }
+
+  // A 32-bit icon cut before its mask and before any pixel with alpha is
+  // opaque: it draws through its mask alone, and it has none.
+  const Bytes opaque = MakeIco({Patterned(32)});
+  PxImage img;
+  ASSERT_TRUE(oracle::DecodeBytes(Bytes(opaque.begin(), opaque.begin() + 6 + 16 + 40 + 100), img, PX_TYPE_ICO));
+  EXPECT_FALSE(img.AlphaIsValid());
+  EXPECT_EQ(img.GetPixelColor(0, 0, false).rgbBlue, 11);
+
+  // Headers that claim far more rows than the file holds.
+  EXPECT_EQ(oracle::DecodeDigest(TallClaim(4, 20000, 32), PX_TYPE_ICO), "2415ab1b2c66fbe7");
+  EXPECT_EQ(oracle::DecodeDigest(TallClaim(4, 20000, 16), PX_TYPE_ICO), "43f5767bf5356f24");
+  EXPECT_EQ(oracle::DecodeDigest(TallClaim(1, 20000, 24), PX_TYPE_ICO), "5e05ce5b12fa4946");
+}
+
 // ------------------------------------------------------------ real files
 
 TEST(IcoReference, EighteenEntriesWithAPngAmongThem) {

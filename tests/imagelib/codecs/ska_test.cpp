@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "codec_oracles.h"
@@ -13,7 +14,7 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes Header(uint16_t width, uint16_t height, uint8_t exponent = 3, Bytes mark = {0, 0, 0, 1}) {
   Bytes b = {uint8_t(width), uint8_t(width >> 8), uint8_t(height), uint8_t(height >> 8), exponent};
-  b.insert(b.end(), mark.begin(), mark.end());
+  for (uint8_t m : mark) b.push_back(m);
   return b;
 }
 
@@ -70,6 +71,42 @@ TEST(SkaDecode, WrongHeadersFailWithoutAText) {
   EXPECT_TRUE(size.CheckFormat(file.data(), DWORD(file.size()), PX_TYPE_SKA));
   EXPECT_EQ(size.GetWidth(), 300u);
   EXPECT_FALSE(size.IsValid());
+}
+
+// What each cut decodes to, pinned as digests of the decoder's results:
+// rows the file does not hold stay as the picture was created.
+TEST(SkaDecode, CutFilesDecodeAsTheyAlwaysDid) {
+  const struct {
+    uint16_t width;
+    const char* header;  // the file cut after the header
+    const char* palette; // inside the palette
+    const char* pixels;  // inside the pixels
+    const char* whole;
+  } cases[] = {
+      {5, "4f47c175ac0921c7", "b24851346523aefd", "e140e9ac8b2eb428", "7a65bf78d656330d"},
+      {8, "03001d5c6520e8b6", "2e33910719a52b7e", "aa04232f24b492c7", "48464fa2cb6cc5ce"},
+  };
+  for (const auto& c : cases) {
+    const Bytes file = MakeSka(c.width, 6);
+    const struct {
+      const char* name;
+      size_t size;
+      const char* want;
+    } cuts[] = {
+        {"header", 9, c.header},
+        {"palette", 9 + 300, c.palette},
+        {"pixels", 777 + 3 * size_t{c.width} + 2, c.pixels},
+        {"whole", file.size(), c.whole},
+    };
+    for (const auto& cut : cuts) {
+      const Bytes part(file.begin(), file.begin() + long(cut.size));
+      EXPECT_EQ(oracle::DecodeDigest(part, PX_TYPE_SKA), cut.want) << c.width << " wide, cut " << cut.name;
+    }
+  }
+  // A header that claims far more than the file holds.
+  Bytes claim = MakeSka(300, 2000);
+  claim.resize(9 + 768 + 450);
+  EXPECT_EQ(oracle::DecodeDigest(claim, PX_TYPE_SKA), "c0df55ff677fd68b");
 }
 
 TEST(SkaEncode, LayoutAndRoundTrip) {
