@@ -1,0 +1,276 @@
+// Files cut short: after the header, inside the colour table, at several
+// places inside the pixels, and whole. A decoder may refuse such a file or
+// give a partly filled picture whose rows never read stay as the picture was
+// made; either way what it gives must not change when the decoder learns to
+// skip the work on rows it never read. Each result (refusal text, or size,
+// depth, palette, rows, alpha, transparency and frame count, of the first
+// and of the last frame) is reduced to a checksum and compared with the
+// table; a mismatch prints the checksum it now gives.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gif_writer.h"
+#include "imagelib/core/pximage.h"
+#include "support/checksum.h"
+#include "support/testdata.h"
+
+namespace {
+
+void AddPicture(testsupport::Checksum& c, const PxImage& img) {
+  c.Int(img.GetWidth());
+  c.Int(img.GetHeight());
+  c.Int(img.GetBpp());
+  c.Int(img.GetNumColors());
+  if (img.GetPalette()) c.Bytes(img.GetPalette(), img.GetNumColors() * sizeof(RGBQUAD));
+  c.Bytes(img.GetBits(0), size_t(img.GetRowBytes()) * img.GetHeight());
+  c.Int(img.AlphaIsValid());
+  if (img.AlphaIsValid()) c.Bytes(img.AlphaGetPointer(0, 0), size_t(img.GetWidth()) * img.GetHeight());
+  c.Int(img.GetTransparentIndex());
+  const RGBQUAD t = img.GetTransparentColor();
+  c.Bytes(&t, sizeof t);
+}
+
+// Frame `frame` of the bytes; `frames` receives the frame count.
+void AddDecode(testsupport::Checksum& c, const std::vector<BYTE>& bytes, DWORD type, int frame,
+               int* frames = nullptr) {
+  PxImage img;
+  img.SetFrameNumber(frame);
+  const bool ok = img.Decode(const_cast<BYTE*>(bytes.data()), DWORD(bytes.size()), type);
+  if (frames) *frames = img.GetNumFrames();
+  c.Int(ok);
+  c.Int(img.GetNumFrames());
+  if (!ok || !img.IsValid()) {
+    c.Bytes(img.GetLastError(), std::strlen(img.GetLastError()));
+    return;
+  }
+  AddPicture(c, img);
+}
+
+// The first `length` bytes, decoded as frame 0 and as the last frame.
+uint64_t CutChecksum(const std::vector<BYTE>& file, size_t length, DWORD type) {
+  const std::vector<BYTE> cut(file.begin(), file.begin() + long(std::min(length, file.size())));
+  testsupport::Checksum c;
+  int frames = 0;
+  AddDecode(c, cut, type, 0, &frames);
+  if (frames > 1) AddDecode(c, cut, type, frames - 1);
+  return c.Value();
+}
+
+// Cut lengths: the header, the middle of the colour table (when there is
+// one), a few places inside the pixels, the whole file.
+std::vector<size_t> Cuts(size_t header, size_t table, size_t size) {
+  std::vector<size_t> cuts{header};
+  if (table) cuts.push_back(header + table / 2);
+  const size_t pixels = header + table;
+  for (int tenths = 1; tenths < 10; ++tenths)
+    if (pixels < size) cuts.push_back(pixels + (size - pixels) * size_t(tenths) / 10);
+  cuts.push_back(size);
+  return cuts;
+}
+
+std::string Hex(uint64_t v) {
+  std::ostringstream os;
+  os << "0x" << std::hex << v << "ull";
+  return os.str();
+}
+
+void ExpectCuts(const std::string& name, const std::vector<BYTE>& file, const std::vector<size_t>& cuts,
+                DWORD type, const std::vector<uint64_t>& expected) {
+  std::vector<uint64_t> got;
+  for (size_t length : cuts) got.push_back(CutChecksum(file, length, type));
+  std::string line = "{";
+  for (size_t k = 0; k < got.size(); ++k) line += (k ? ", " : "") + Hex(got[k]);
+  line += "}";
+  EXPECT_EQ(got, expected) << name << " now gives:\n" << line;
+}
+
+std::vector<BYTE> ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
+}
+
+// ------------------------------------------------------------------- GIF
+
+// Bytes before the first image block and the size of the global table.
+std::vector<size_t> GifCuts(const std::vector<BYTE>& gif) {
+  const size_t table = gif.size() > 10 && (gif[10] & 0x80) ? size_t{3} << ((gif[10] & 7) + 1) : 0;
+  return Cuts(13, table, gif.size());
+}
+
+// Where the first frame lies on the screen, what follows it, and how many
+// of its rows its data holds before the end code.
+struct FirstFrame {
+  int left = 0, top = 0, width = 24, height = 20;
+  int disposal = 1;
+  int rows = 20;
+};
+
+// A 24 x 20 screen whose rows differ, in two frames whose data takes several
+// sub-blocks (a reader gets whole sub-blocks): the first, where `first`
+// puts it, may have a transparent index other than 0; the second covers the
+// screen and paints over the first with its own. `bits` is the depth of the
+// global table.
+std::vector<BYTE> MadeGif(int bits, int firstTransparent, int secondTransparent, bool interlaced,
+                          int secondLocalBits = 0, FirstFrame first = {}) {
+  GifWriter g;
+  g.Screen(24, 20, bits);
+  const int colours = 1 << bits;
+  auto frame = [&](int transparent, int disposal, int localBits, int salt, int l, int t, int w, int h,
+                   int rows) {
+    if (transparent >= 0) g.Control(1 | (disposal << 2), 0, transparent);
+    else if (disposal != 1) g.Control(disposal << 2, 0, 0);
+    g.Descriptor(l, t, w, h, (localBits ? 0x80 | (localBits - 1) : 0) | (interlaced ? 0x40 : 0));
+    const int n = localBits ? 1 << localBits : colours;
+    for (int i = 0; i < (localBits ? n : 0); ++i) g.Bytes({(i * 41 + 7) & 255, (i * 13) & 255, 255 - i});
+    std::vector<int> pixels;
+    for (int y = 0; y < rows; ++y)
+      for (int x = 0; x < w; ++x) pixels.push_back((x + 3 * y + salt) % n);
+    g.Pixels(std::max(2, localBits ? localBits : bits), pixels);
+  };
+  frame(firstTransparent, first.disposal, 0, 1, first.left, first.top, first.width, first.height, first.rows);
+  frame(secondTransparent, 1, secondLocalBits, 5, 0, 0, 24, 20, 20);
+  return g.Trailer().b;
+}
+
+struct GifCase {
+  const char* name;
+  std::vector<uint64_t> expected;
+};
+
+TEST(CutFiles, GifMadeFramesKeepWhatTheyGave) {
+  const std::vector<std::pair<GifCase, std::vector<BYTE>>> cases = {
+      {{"8-bit",
+        {0x1eca565ce98869c2ull, 0x1eca565ce98869c2ull, 0xb7d45776193bc83eull,
+         0xff5d419b0986feebull, 0xda9fd46876602bc9ull, 0x19bb67ae7f879726ull,
+         0xb0a7374994058226ull, 0x8a72924194df0c8dull, 0x704e0aca224cbc4ull, 0x4e6c7840c624f7aaull,
+         0xe4f5919386491449ull, 0xcaa3d1fb58bf15f5ull}}, MadeGif(8, -1, -1, false)},
+      {{"8-bit, first frame transparent 5",
+        {0x1eca565ce98869c2ull, 0x1eca565ce98869c2ull, 0x3459ebb46bdf20a3ull,
+         0xcbdf14f1396fc0f6ull, 0x457686b691ef8414ull, 0xc58b7ab9518f962bull,
+         0xfc89f8f5ccbde9f8ull, 0x2ae6e11da706d079ull, 0x73143d16b93bd8d4ull,
+         0x389781286e4ae576ull, 0x4dc28a979cffcd5ull, 0x845b3096595f0745ull}}, MadeGif(8, 5, -1, false)},
+      {{"8-bit, both transparent 0",
+        {0x1eca565ce98869c2ull, 0x1eca565ce98869c2ull, 0x603523f90274b046ull,
+         0x39d83773b0a190f3ull, 0xc67f4939a4532fd1ull, 0x44c0772b7817f32eull,
+         0xdbac46c68c95de2eull, 0xb412e86698231585ull, 0x72152aa0a91fb7e9ull,
+         0x8e1d03d36fb9948dull, 0xb55bcbd5b3aa2175ull, 0x7d6b2b92578f7165ull}}, MadeGif(8, 0, 0, false)},
+      {{"8-bit interlaced, transparent 2 and 6",
+        {0x1eca565ce98869c2ull, 0x1eca565ce98869c2ull, 0x8bf4bbae237ce744ull, 0x77a19a447d74a21ull,
+         0x6d2f46170c100a03ull, 0xd90c72ec6cddf81cull, 0x37750495cd5fa37cull,
+         0x63a89a2e877543e9ull, 0x1f5ed5bb6e0e65dcull, 0xae60b7ada6022116ull,
+         0xc78ee4422b42c119ull, 0x9b9fadba2068b45ull}}, MadeGif(8, 2, 6, true)},
+      {{"4-bit, transparent 1 and 9",
+        {0x1eca565ce98869c2ull, 0x1eca565ce98869c2ull, 0x6c3dc798d41f470cull,
+         0x6c3dc798d41f470cull, 0x99270d4aaca014f2ull, 0x99270d4aaca014f2ull,
+         0x62cca00b93f69c64ull, 0x9330581ec06d90fdull, 0x9330581ec06d90fdull,
+         0xfd19c7479a98e15bull, 0xfd19c7479a98e15bull, 0xca859b0a70115719ull}}, MadeGif(4, 1, 9, false)},
+      {{"4-bit interlaced",
+        {0x1eca565ce98869c2ull, 0x1eca565ce98869c2ull, 0x2b7d949b9bb324a5ull,
+         0x2b7d949b9bb324a5ull, 0x6033ccfa779efd7bull, 0x6033ccfa779efd7bull,
+         0xa85adc1dfaf77cbdull, 0x1bd9b48c9f9328bdull, 0x1bd9b48c9f9328bdull,
+         0x52c03c3bf1aa3f13ull, 0x52c03c3bf1aa3f13ull, 0x70546c6e466edfa5ull}}, MadeGif(4, -1, -1, true)},
+      {{"1-bit, transparent 1 and 1",
+        {0x1eca565ce98869c2ull, 0x1eca565ce98869c2ull, 0x8dbcfa1ab752489bull,
+         0x8dbcfa1ab752489bull, 0x8dbcfa1ab752489bull, 0x5ee9944e848f54b6ull,
+         0x6257e404d7538e33ull, 0x5eccb75cb49d43ddull, 0x5eccb75cb49d43ddull,
+         0x5eccb75cb49d43ddull, 0xad55ff8eac3140c4ull, 0xea4ca02f58ef5375ull}}, MadeGif(1, 1, 1, false)},
+      {{"1-bit, second frame 8-bit local, transparent 0 and 7",
+        {0x1eca565ce98869c2ull, 0x1eca565ce98869c2ull, 0xd7f1d090aa5c375aull,
+         0x246ad201d60f16bcull, 0x246ad201d60f16bcull, 0x246ad201d60f16bcull,
+         0x246ad201d60f16bcull, 0x246ad201d60f16bcull, 0x37745a6941349310ull,
+         0xea37305a896df07bull, 0x6e394c573cb79b2dull, 0x7e2009623725fe24ull}}, MadeGif(1, 0, 7, false, 8)},
+      {{"4-bit, second frame 1-bit local",
+        {0x1eca565ce98869c2ull, 0x1eca565ce98869c2ull, 0x2b7d949b9bb324a5ull,
+         0x2b7d949b9bb324a5ull, 0x6033ccfa779efd7bull, 0x6033ccfa779efd7bull,
+         0x6033ccfa779efd7bull, 0x9c7d240b405c1d15ull, 0x97b73e2eeec91adcull,
+         0x97b73e2eeec91adcull, 0xb903ed969f9a4ec8ull, 0x94bd3e437bf1b24ull}}, MadeGif(4, -1, -1, true, 1)},
+      {{"4-bit, first frame inside, transparent 5",
+        {0x1eca565ce98869c2ull, 0x1eca565ce98869c2ull, 0x498e8e99a27222f5ull,
+         0x498e8e99a27222f5ull, 0x498e8e99a27222f5ull, 0x75ec9e965c2350f4ull,
+         0x75ec9e965c2350f4ull, 0x75ec9e965c2350f4ull, 0xf0563197ec43a72ull, 0xf0563197ec43a72ull,
+         0x7171d2e057a99980ull, 0x9bcdd3ba5d54a08ull}}, MadeGif(4, 5, -1, false, 0, {3, 2, 14, 15, 1, 15})},
+      {{"1-bit, first frame inside, transparent 1",
+        {0x1eca565ce98869c2ull, 0x1eca565ce98869c2ull, 0x7d062a0809421991ull,
+         0x7d062a0809421991ull, 0x7d062a0809421991ull, 0x95a60285394c2bbull, 0x95a60285394c2bbull,
+         0x95a60285394c2bbull, 0x95a60285394c2bbull, 0x95a60285394c2bbull, 0xf22b7f98e2a600e6ull,
+         0x6d0fd806aeff57e9ull}}, MadeGif(1, 1, -1, false, 0, {3, 2, 14, 15, 1, 15})},
+      {{"8-bit, first frame inside, transparent 5, back to the screen before it",
+        {0x1eca565ce98869c2ull, 0x1eca565ce98869c2ull, 0x7f24d5f0cf14caecull,
+         0xbe00c4710dcacf6bull, 0x4b2a7445ed1ef222ull, 0x4d3a887baa0476d4ull,
+         0x24f4b636979c1557ull, 0x24f4b636979c1557ull, 0xb9b0f44017d6ad01ull,
+         0x770caf9fea1ecafaull, 0x770caf9fea1ecafaull, 0x9e530c3bc101cf66ull}},
+       MadeGif(8, 5, 7, false, 0, {3, 2, 13, 15, 3, 15})},
+      {{"4-bit interlaced, first frame inside, transparent 6, back to the screen before it",
+        {0x1eca565ce98869c2ull, 0x1eca565ce98869c2ull, 0xbb8461a197f8722bull,
+         0xbb8461a197f8722bull, 0x93d57c25cff1da3bull, 0x53703486bb2b1375ull,
+         0x53703486bb2b1375ull, 0x367d679f58bf97bull, 0x367d679f58bf97bull, 0x367d679f58bf97bull,
+         0xfb0c2d5feb2dff25ull, 0x456c2b33e615fd25ull}},
+       MadeGif(4, 6, -1, true, 0, {5, 1, 11, 17, 3, 17})},
+      {{"8-bit, first frame inside, back to the screen before it",
+        {0x1eca565ce98869c2ull, 0x1eca565ce98869c2ull, 0xb7d45776193bc83eull,
+         0x2609f6fd812158d9ull, 0x5dc1e457413f9134ull, 0x74496ac25cb1ca3ull, 0x156b09b5f5d371daull,
+         0x156b09b5f5d371daull, 0xfbfe229127e04ae0ull, 0xf622d835d72405e7ull,
+         0xf622d835d72405e7ull, 0xd47179f1e8c24f5bull}},
+       MadeGif(8, -1, -1, false, 0, {3, 2, 13, 15, 3, 15})},
+      {{"4-bit, first frame inside ends early, transparent 5, back to the screen before it",
+        {0x1eca565ce98869c2ull, 0x1eca565ce98869c2ull, 0x498e8e99a27222f5ull,
+         0xc12d84c72a86d4ddull, 0xc12d84c72a86d4ddull, 0xc12d84c72a86d4ddull,
+         0xc12d84c72a86d4ddull, 0xd8c6e67a603daf19ull, 0xd8c6e67a603daf19ull,
+         0xd8c6e67a603daf19ull, 0xcbc0c5376340656dull, 0x40ff5c9876415349ull}},
+       MadeGif(4, 5, 7, false, 0, {3, 2, 14, 15, 3, 6})},
+      {{"1-bit, first frame inside ends early, transparent 1, kept",
+        {0x1eca565ce98869c2ull, 0x1eca565ce98869c2ull, 0x7d062a0809421991ull,
+         0xe999005bf09a95a7ull, 0xb04541383404ee1dull, 0xb04541383404ee1dull,
+         0xb04541383404ee1dull, 0xb04541383404ee1dull, 0xb04541383404ee1dull,
+         0xc280858689d97731ull, 0xc280858689d97731ull, 0x2f2831220da384a7ull}},
+       MadeGif(1, 1, 0, false, 0, {3, 2, 14, 15, 1, 6})},
+  };
+  for (const auto& [c, gif] : cases) ExpectCuts(c.name, gif, GifCuts(gif), PX_TYPE_GIF, c.expected);
+}
+
+TEST(CutFiles, GifTestDataKeepsWhatItGave) {
+  const std::vector<std::pair<const char*, std::vector<uint64_t>>> files = {
+      {"gdk-pixbuf/test-images/randomly-modified/valid.1.gif",
+       {0x1eca565ce98869c2ull, 0x1eca565ce98869c2ull, 0x52dbf7e86819c425ull, 0x52dbf7e86819c425ull,
+        0x52dbf7e86819c425ull, 0x52dbf7e86819c425ull, 0x52dbf7e86819c425ull, 0x52dbf7e86819c425ull,
+        0x52dbf7e86819c425ull, 0x52dbf7e86819c425ull, 0x52dbf7e86819c425ull, 0x65898664a7120b19ull}},
+      {"gdk-pixbuf/test-images/gif-test-suite/interlace.gif",
+       {0x1eca565ce98869c2ull, 0x1eca565ce98869c2ull, 0xf05d929ae177788aull, 0xf05d929ae177788aull,
+        0xf05d929ae177788aull, 0xf05d929ae177788aull, 0xf05d929ae177788aull, 0xf05d929ae177788aull,
+        0xf05d929ae177788aull, 0xf05d929ae177788aull, 0x953e2866fae607aull, 0x8022278c00e5a88aull}},
+      {"gdk-pixbuf/test-images/gif-test-suite/4095-codes.gif",
+       {0x1eca565ce98869c2ull, 0x1eca565ce98869c2ull, 0xd9c9a0d5576cabe8ull, 0xaa8d77738c4dd9adull,
+        0x4522e91dc181b6eaull, 0xa79f7defdb992331ull, 0xeeffda45e0075bf2ull, 0x117b368666f0ba90ull,
+        0xa27e6472829531a5ull, 0x30ee1d4cad2aba2bull, 0xb3ee98c982debe46ull, 0xa09794a00ca601b2ull}},
+      {"gdk-pixbuf/test-animation.gif",
+       {0x1eca565ce98869c2ull, 0x1eca565ce98869c2ull, 0x64ceb90922e6da59ull, 0xf20e14faf4cdc39full,
+        0xb4c0565fba7fd3bull, 0x1c6a5c3f517eaaffull, 0x24d612fb38e32dbbull, 0x56d52c698cc96bd4ull,
+        0xc6d8dd71c6b64367ull, 0x278d24a0eb2f8c26ull, 0x54f858e72163f521ull, 0x9acccf889acac1dfull}},
+      {"skimage/no_time_for_that_tiny.gif",
+       {0x1eca565ce98869c2ull, 0x1eca565ce98869c2ull, 0x6d5f0b5304cf6cc5ull, 0x53b606e2e4893602ull,
+        0x6ddaa08b0099f266ull, 0x776d9fde676d669full, 0xaf239ccf55175b42ull, 0x3f8a39aac9f79d52ull,
+        0x8707098b4ca0c95eull, 0xe6c7919c891ce182ull, 0x23c9915601b534a6ull, 0xbc576ad8a8c5b712ull}},
+      {"gdk-pixbuf/aero.gif",
+       {0x1eca565ce98869c2ull, 0x1eca565ce98869c2ull, 0xcf27932831c86b97ull, 0x1d8894ea500974efull,
+        0x6a9b5ca455ff6185ull, 0x3538a994b2e90bdfull, 0x131f3b16f91dcb12ull, 0x57bc4680b40620d2ull,
+        0x6a6c4d2d4f07ef5eull, 0x18fc8e6747b96b53ull, 0x758773f59f9d7b3aull, 0x45ce8e5691f1aea6ull}},
+  };
+  int found = 0;
+  for (const auto& [name, expected] : files) {
+    const std::string path = testsupport::TestDataFile(name);
+    if (path.empty()) continue;
+    ++found;
+    const std::vector<BYTE> gif = ReadAll(path);
+    ExpectCuts(name, gif, GifCuts(gif), PX_TYPE_GIF, expected);
+  }
+  if (!found) GTEST_SKIP() << "test data missing";
+}
+
+}  // namespace
