@@ -32,6 +32,9 @@ using Bytes = std::vector<uint8_t>;
 void Add(Bytes& f, std::initializer_list<uint8_t> b) {
   for (uint8_t v : b) f.push_back(v);
 }
+void Fill(Bytes& f, size_t n, uint8_t v) {
+  while (n-- > 0) f.push_back(v);
+}
 void Add(Bytes& f, const Bytes& b) { f.insert(f.end(), b.begin(), b.end()); }
 void Add(Bytes& f, const char* text) { f.insert(f.end(), text, text + std::strlen(text)); }
 void Le16(Bytes& f, uint32_t v) { Add(f, {uint8_t(v), uint8_t(v >> 8)}); }
@@ -87,7 +90,7 @@ Bytes Bmp() {
   Le32(f, 70), Le16(f, 0), Le16(f, 0), Le32(f, 54);
   Le32(f, 40), Le32(f, 9000), Le32(f, 9000), Le16(f, 1), Le16(f, 24), Le32(f, 0), Le32(f, 0);
   Le32(f, 3780), Le32(f, 3780), Le32(f, 0), Le32(f, 0);
-  f.resize(70, 0);
+  Fill(f, 70 - f.size(), 0);
   return f;
 }
 
@@ -114,15 +117,15 @@ Bytes Gif() {
 // end of block): 8 bytes of scan data, no end marker.
 Bytes JpegStream(uint32_t w, uint32_t h) {
   Bytes f = {0xFF, 0xD8, 0xFF, 0xDB, 0, 67, 0};
-  f.resize(f.size() + 64, 1);
+  Fill(f, 64, 1);
   Add(f, {0xFF, 0xC0, 0, 17, 8}), Be16(f, h), Be16(f, w);
   Add(f, {3, 1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0});
   Add(f, {0xFF, 0xC4, 0, 38});
   for (uint8_t table : {0x00, 0x10}) {
-    Add(f, {table, 1}), f.resize(f.size() + 15, 0), Add(f, {0});
+    Add(f, {table, 1}), Fill(f, 15, 0), Add(f, {0});
   }
   Add(f, {0xFF, 0xDA, 0, 12, 3, 1, 0, 2, 0, 3, 0, 0, 63, 0});
-  f.resize(f.size() + 8, 0);
+  Fill(f, 8, 0);
   return f;
 }
 
@@ -163,32 +166,32 @@ Bytes Ico() {
   Add(f, {1, 0, 0, 0}), Le16(f, 1), Le16(f, 32), Le32(f, 370 - 22), Le32(f, 22);
   Le32(f, 40), Le32(f, 1), Le32(f, 2 * 41945136u), Le16(f, 1), Le16(f, 32);
   for (int i = 0; i < 6; ++i) Le32(f, 0);
-  f.resize(370, 0x7F);
+  Fill(f, 370 - f.size(), 0x7F);
   return f;
 }
 
-// Little-endian RGB, one uncompressed strip for the whole picture.
+// Little-endian 8-bit grey in one deflated strip for the whole picture,
+// whose data holds four rows.
 Bytes Tiff() {
+  const Bytes strip = Deflated(Bytes(4 * kW8, 0x80));
   Bytes f = {'I', 'I', 42, 0};
   Le32(f, 8);
-  const uint32_t entries = 10, bpsAt = 8 + 2 + 12 * entries + 4, dataAt = bpsAt + 6;
+  const uint32_t entries = 9, dataAt = 8 + 2 + 12 * entries + 4;
   Le16(f, entries);
   auto tag = [&f](uint16_t id, uint16_t type, uint32_t count, uint32_t value) {
     Le16(f, id), Le16(f, type), Le32(f, count), Le32(f, value);
   };
-  tag(256, 4, 1, kW24);
-  tag(257, 4, 1, kH24);
-  tag(258, 3, 3, bpsAt);
-  tag(259, 3, 1, 1);
-  tag(262, 3, 1, 2);
+  tag(256, 4, 1, kW8);
+  tag(257, 4, 1, kH8);
+  tag(258, 3, 1, 8);
+  tag(259, 3, 1, 8);
+  tag(262, 3, 1, 1);
   tag(273, 4, 1, dataAt);
-  tag(277, 3, 1, 3);
-  tag(278, 4, 1, kH24);
-  tag(279, 4, 1, kW24 * kH24 * 3);
-  tag(284, 3, 1, 1);
+  tag(277, 3, 1, 1);
+  tag(278, 4, 1, kH8);
+  tag(279, 4, 1, uint32_t(strip.size()));
   Le32(f, 0);
-  Le16(f, 8), Le16(f, 8), Le16(f, 8);
-  f.resize(f.size() + 64, 0x80);
+  Add(f, strip);
   return f;
 }
 
@@ -196,7 +199,7 @@ Bytes Tiff() {
 Bytes Tga() {
   Bytes f = {0, 0, 2, 0, 0, 0, 0, 0};
   Le16(f, 0), Le16(f, 0), Le16(f, kW24), Le16(f, kH24), Add(f, {24, 0});
-  f.resize(f.size() + 64, 0x80);
+  Fill(f, 64, 0x80);
   return f;
 }
 
@@ -204,9 +207,9 @@ Bytes Tga() {
 Bytes Pcx() {
   Bytes f = {10, 5, 1, 8};
   Le16(f, 0), Le16(f, 0), Le16(f, kW24 - 1), Le16(f, kH24 - 1), Le16(f, 72), Le16(f, 72);
-  f.resize(f.size() + 48 + 1, 0);
+  Fill(f, 48 + 1, 0);
   Add(f, {3}), Le16(f, kW24), Le16(f, 1);
-  f.resize(128, 0);
+  Fill(f, 128 - f.size(), 0);
   for (int i = 0; i < 32; ++i) Add(f, {0xFF, 0x80});
   return f;
 }
@@ -234,7 +237,7 @@ Bytes J2kStream() {
   for (int i = 0; i < 16; ++i) Add(f, {uint8_t((8 + i / 3) << 3)});
   Add(f, {0xFF, 0x90, 0, 10, 0, 0}), Be32(f, 0), Add(f, {0, 1});
   Add(f, {0xFF, 0x93});
-  f.resize(f.size() + 32, 0);
+  Fill(f, 32, 0);
   return f;
 }
 
@@ -252,7 +255,7 @@ Bytes Jp2() {
 Bytes Pgx() {
   Bytes f;
   Add(f, ("PG ML + 8 " + std::to_string(kW8) + " " + std::to_string(kH8) + "\n").c_str());
-  f.resize(f.size() + 64, 0x80);
+  Fill(f, 64, 0x80);
   return f;
 }
 
@@ -261,14 +264,14 @@ Bytes Ras() {
   Bytes f;
   Be32(f, 0x59A66A95), Be32(f, kW24), Be32(f, kH24), Be32(f, 24), Be32(f, kW24 * kH24 * 3);
   Be32(f, 1), Be32(f, 0), Be32(f, 0);
-  f.resize(f.size() + 64, 0x80);
+  Fill(f, 64, 0x80);
   return f;
 }
 
 Bytes Pnm() {
   Bytes f;
   Add(f, ("P6\n" + std::to_string(kW24) + " " + std::to_string(kH24) + "\n255\n").c_str());
-  f.resize(f.size() + 64, 0x80);
+  Fill(f, 64, 0x80);
   return f;
 }
 
@@ -276,7 +279,7 @@ Bytes Pnm() {
 Bytes Ska() {
   Bytes f;
   Le16(f, 15000), Le16(f, 15000), Add(f, {3, 0, 0, 0, 1});
-  f.resize(25, 0x40);
+  Fill(f, 25 - f.size(), 0x40);
   return f;
 }
 
@@ -302,7 +305,7 @@ Bytes Emf() {
   Le32(f, 0x464D4520), Le32(f, 0x10000), Le32(f, 128), Le32(f, 2);  // signature, version, bytes, records
   Le16(f, 1), Le16(f, 0), Le32(f, 0), Le32(f, 0), Le32(f, 0);       // handles, reserved, description, palette
   Le32(f, 1920), Le32(f, 1080), Le32(f, 508), Le32(f, 286);         // device in pixels and millimetres
-  f.resize(108, 0);
+  Fill(f, 108 - f.size(), 0);
   Le32(f, 14), Le32(f, 20), Le32(f, 0), Le32(f, 16), Le32(f, 20);
   return f;
 }
@@ -333,7 +336,7 @@ Bytes CameraRaw() {
   tag(50706, 1, 4, 1 | 4 << 8);
   Le32(f, 0);
   Le32(f, 0), Le32(f, 0);
-  f.resize(f.size() + 64, 0x40);
+  Fill(f, 64, 0x40);
   return f;
 }
 
@@ -374,7 +377,7 @@ const Row kRows[] = {
     {"Mng24bit_9456x9462", Mng, PX_TYPE_MNG},
     {"Jng24bit_9456x9462", Jng, PX_TYPE_MNG},
     {"Ico32bit_1x41945136", Ico, PX_TYPE_ICO},
-    {"Tiff24bit_9456x9462", Tiff, PX_TYPE_TIF},
+    {"Tiff8bit_16384x16384", Tiff, PX_TYPE_TIF},
     {"Tga24bit_9456x9462", Tga, PX_TYPE_TGA},
     {"Pcx24bit_9456x9462", Pcx, PX_TYPE_PCX},
     {"Wbmp1bit_65536x32768", Wbmp, PX_TYPE_WBMP},

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -269,6 +271,287 @@ TEST(CutFiles, GifTestDataKeepsWhatItGave) {
     ++found;
     const std::vector<BYTE> gif = ReadAll(path);
     ExpectCuts(name, gif, GifCuts(gif), PX_TYPE_GIF, expected);
+  }
+  if (!found) GTEST_SKIP() << "test data missing";
+}
+
+// ------------------------------------------------------------------ TIFF
+
+// A little-endian TIFF laid out front to back (header, directory, values
+// that do not fit a field, then the strips or tiles), so that a cut keeps the
+// directory and loses pixels.
+struct MadeTiff {
+  uint32_t width = 40, height = 30;
+  uint16_t spp = 1, bps = 8, photometric = 1;  // grey, black is zero
+  bool packBits = false;
+  uint16_t orientation = 0;  // 0: no tag
+  uint32_t rowsPerStrip = 0;  // 0: one strip
+  uint32_t tile = 0;          // tiles of tile x tile pixels when set
+  int salt = 0;               // varies the samples
+
+  std::vector<BYTE> Bytes() const {
+    const size_t rowBytes = (size_t{width} * spp * bps + 7) / 8;
+    auto sample = [&](uint32_t x, uint32_t y, size_t i) {
+      // 16-bit rows of different brightness (high bytes last), so that each
+      // gets its own scale.
+      const uint32_t v = (x * 7 + y * 13 + uint32_t(i) * 5 + uint32_t(salt)) * (1 + y % 5);
+      return BYTE(bps == 16 && i % 2 == 1 ? v % (1 + y * 9) : v);
+    };
+    // Each chunk is the rows (or the tile) it holds, coded.
+    std::vector<std::vector<BYTE>> chunks;
+    auto code = [&](const std::vector<BYTE>& raw, size_t lineBytes) {
+      if (!packBits) return raw;
+      std::vector<BYTE> out;  // runs of literals, never across a row
+      for (size_t line = 0; line < raw.size(); line += lineBytes) {
+        for (size_t i = line; i < line + lineBytes; i += 128) {
+          const size_t n = std::min<size_t>(128, line + lineBytes - i);
+          out.push_back(BYTE(n - 1));
+          out.insert(out.end(), raw.begin() + long(i), raw.begin() + long(i + n));
+        }
+      }
+      return out;
+    };
+    if (tile) {
+      const size_t tileRow = (size_t{tile} * spp * bps + 7) / 8;
+      for (uint32_t ty = 0; ty < height; ty += tile)
+        for (uint32_t tx = 0; tx < width; tx += tile) {
+          std::vector<BYTE> raw(tileRow * tile, 0);
+          for (uint32_t r = 0; r < tile && ty + r < height; ++r)
+            for (size_t b = 0; b < tileRow && tx * spp * bps / 8 + b < rowBytes; ++b)
+              raw[r * tileRow + b] = sample(tx + uint32_t(b), ty + r, b);
+          chunks.push_back(code(raw, tileRow));
+        }
+    } else {
+      const uint32_t per = rowsPerStrip ? rowsPerStrip : height;
+      for (uint32_t y0 = 0; y0 < height; y0 += per) {
+        std::vector<BYTE> raw;
+        for (uint32_t y = y0; y < std::min(height, y0 + per); ++y)
+          for (size_t b = 0; b < rowBytes; ++b) raw.push_back(sample(uint32_t(b), y, b));
+        chunks.push_back(code(raw, rowBytes));
+      }
+    }
+
+    struct Field {
+      uint16_t tag, type;
+      std::vector<uint32_t> values;
+    };
+    std::vector<Field> fields = {{256, 4, {width}}, {257, 4, {height}},
+                                 {258, 3, std::vector<uint32_t>(spp, bps)}, {259, 3, {packBits ? 32773u : 1u}},
+                                 {262, 3, {photometric}}};
+    const bool tiled = tile != 0;
+    fields.push_back({uint16_t(tiled ? 324 : 273), 4, std::vector<uint32_t>(chunks.size(), 0)});
+    if (orientation) fields.push_back({274, 3, {orientation}});
+    fields.push_back({277, 3, {spp}});
+    if (!tiled) fields.push_back({278, 4, {rowsPerStrip ? rowsPerStrip : height}});
+    std::vector<uint32_t> counts;
+    for (const auto& c : chunks) counts.push_back(uint32_t(c.size()));
+    if (!tiled) fields.push_back({279, 4, counts});
+    fields.push_back({284, 3, {1}});
+    if (photometric == 3) {
+      std::vector<uint32_t> map;
+      for (int c = 0; c < 3; ++c)
+        for (uint32_t i = 0; i < (1u << bps); ++i) map.push_back((i * (37 + 20 * c) + 11) % 256 * 257);
+      fields.push_back({320, 3, map});
+    }
+    if (tiled) {
+      fields.push_back({322, 3, {tile}});
+      fields.push_back({323, 3, {tile}});
+      fields.push_back({325, 4, counts});
+    }
+    if (spp == 2) fields.push_back({338, 3, {2}});
+    std::sort(fields.begin(), fields.end(), [](const Field& a, const Field& b) { return a.tag < b.tag; });
+
+    // Where the out-of-line values and the chunks go.
+    size_t at = 8 + 2 + 12 * fields.size() + 4;
+    std::vector<size_t> outOfLine(fields.size(), 0);
+    for (size_t i = 0; i < fields.size(); ++i) {
+      const size_t bytes = fields[i].values.size() * (fields[i].type == 3 ? 2 : 4);
+      if (bytes > 4) outOfLine[i] = at, at += bytes;
+    }
+    for (Field& f : fields)
+      if (f.tag == 273 || f.tag == 324)
+        for (size_t k = 0; k < chunks.size(); ++k) f.values[k] = uint32_t(at), at += chunks[k].size();
+
+    std::vector<BYTE> b = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    auto le = [&b](uint32_t v, int n) {
+      for (int i = 0; i < n; ++i) b.push_back(BYTE(v >> (8 * i)));
+    };
+    le(uint32_t(fields.size()), 2);
+    for (size_t i = 0; i < fields.size(); ++i) {
+      const Field& f = fields[i];
+      const int size = f.type == 3 ? 2 : 4;
+      le(f.tag, 2), le(f.type, 2), le(uint32_t(f.values.size()), 4);
+      if (outOfLine[i]) {
+        le(uint32_t(outOfLine[i]), 4);
+      } else {
+        for (uint32_t v : f.values) le(v, size);
+        for (size_t k = f.values.size() * size_t(size); k < 4; ++k) b.push_back(0);
+      }
+    }
+    le(0, 4);
+    for (size_t i = 0; i < fields.size(); ++i)
+      if (outOfLine[i])
+        for (uint32_t v : fields[i].values) le(v, fields[i].type == 3 ? 2 : 4);
+    for (const auto& c : chunks) b.insert(b.end(), c.begin(), c.end());
+    return b;
+  }
+};
+
+std::vector<size_t> TiffCuts(const std::vector<BYTE>& tif) { return Cuts(8, 0, tif.size()); }
+
+TEST(CutFiles, TiffMadePagesKeepWhatTheyGave) {
+  auto page = [](auto change) {
+    MadeTiff t;
+    change(t);
+    return t.Bytes();
+  };
+  const std::vector<std::pair<const char*, std::vector<BYTE>>> cases = {
+      {"8-bit grey, one strip", page([](MadeTiff&) {})},
+      {"8-bit grey, one strip of runs", page([](MadeTiff& t) { t.packBits = true; })},
+      {"8-bit grey, strips of 7 rows", page([](MadeTiff& t) { t.rowsPerStrip = 7; })},
+      {"8-bit grey from the bottom, strips of 4 rows", page([](MadeTiff& t) {
+         t.rowsPerStrip = 4;
+         t.orientation = 4;
+       })},
+      {"8-bit grey from the bottom, one strip of runs", page([](MadeTiff& t) {
+         t.packBits = true;
+         t.orientation = 4;
+       })},
+      {"8-bit grey, mirrored, strips of 4 rows", page([](MadeTiff& t) {
+         t.rowsPerStrip = 4;
+         t.orientation = 2;
+       })},
+      {"8-bit grey from the bottom, mirrored", page([](MadeTiff& t) {
+         t.rowsPerStrip = 3;
+         t.orientation = 3;
+       })},
+      {"8-bit grey, turned", page([](MadeTiff& t) {
+         t.rowsPerStrip = 5;
+         t.orientation = 6;
+       })},
+      {"16-bit grey, one strip", page([](MadeTiff& t) { t.bps = 16; })},
+      {"16-bit grey, strips of 3 rows of runs", page([](MadeTiff& t) {
+         t.bps = 16;
+         t.rowsPerStrip = 3;
+         t.packBits = true;
+       })},
+      {"16-bit grey from the bottom, strips of 2 rows", page([](MadeTiff& t) {
+         t.bps = 16;
+         t.rowsPerStrip = 2;
+         t.orientation = 4;
+       })},
+      {"4-bit palette from the bottom, strips of 5 rows", page([](MadeTiff& t) {
+         t.bps = 4;
+         t.photometric = 3;
+         t.rowsPerStrip = 5;
+         t.orientation = 4;
+       })},
+      {"1-bit, white is zero, strips of 3 rows", page([](MadeTiff& t) {
+         t.bps = 1;
+         t.photometric = 0;
+         t.rowsPerStrip = 3;
+       })},
+      {"8-bit grey and alpha from the bottom, strips of 4 rows", page([](MadeTiff& t) {
+         t.spp = 2;
+         t.rowsPerStrip = 4;
+         t.orientation = 4;
+       })},
+      {"8-bit grey, tiles of 16", page([](MadeTiff& t) { t.tile = 16; })},
+  };
+  const std::map<std::string, std::vector<uint64_t>> expected = {
+      {"8-bit grey, one strip",
+       {0xaf869bcba6762b57ull, 0xf3fa7d176719c058ull, 0xf3fa7d176719c058ull, 0xf3fa7d176719c058ull,
+        0xf3fa7d176719c058ull, 0xf3fa7d176719c058ull, 0xf3fa7d176719c058ull, 0xf3fa7d176719c058ull,
+        0xf3fa7d176719c058ull, 0xf3fa7d176719c058ull, 0xe01999fa8780e6d0ull}},
+      {"8-bit grey, one strip of runs",
+       {0xaf869bcba6762b57ull, 0xf3fa7d176719c058ull, 0xf3fa7d176719c058ull, 0xf3fa7d176719c058ull,
+        0xf3fa7d176719c058ull, 0xf3fa7d176719c058ull, 0xf3fa7d176719c058ull, 0xf3fa7d176719c058ull,
+        0xf3fa7d176719c058ull, 0xf3fa7d176719c058ull, 0xe01999fa8780e6d0ull}},
+      {"8-bit grey, strips of 7 rows",
+       {0xaf869bcba6762b57ull, 0xaf869bcba6762b57ull, 0xf3fa7d176719c058ull, 0xf3fa7d176719c058ull,
+        0x8af62c4251ea7740ull, 0x8af62c4251ea7740ull, 0x91a4623ce2172130ull, 0x91a4623ce2172130ull,
+        0x15e3f7d74402a98ull, 0x15e3f7d74402a98ull, 0xe01999fa8780e6d0ull}},
+      {"8-bit grey from the bottom, strips of 4 rows",
+       {0xaf869bcba6762b57ull, 0xaf869bcba6762b57ull, 0xf3fa7d176719c058ull, 0xf208e8c172e0aa48ull,
+        0x696f9ba07596efc8ull, 0x78b4abfc764055b0ull, 0x78b4abfc764055b0ull, 0x34bfe62ca159c988ull,
+        0x4ccf6f0a5269f5f8ull, 0xc8eaa2c9863a62c8ull, 0xa03cd79cf72d5670ull}},
+      {"8-bit grey from the bottom, one strip of runs",
+       {0xaf869bcba6762b57ull, 0x514b556188745936ull, 0xf3fa7d176719c058ull, 0xf3fa7d176719c058ull,
+        0xf3fa7d176719c058ull, 0xf3fa7d176719c058ull, 0xf3fa7d176719c058ull, 0xf3fa7d176719c058ull,
+        0xf3fa7d176719c058ull, 0xf3fa7d176719c058ull, 0xa03cd79cf72d5670ull}},
+      {"8-bit grey, mirrored, strips of 4 rows",
+       {0xaf869bcba6762b57ull, 0xaf869bcba6762b57ull, 0xf3fa7d176719c058ull, 0x55ec44add7d79388ull,
+        0xf16a1f9e4cb66168ull, 0xd714e5cf49d153b0ull, 0xd714e5cf49d153b0ull, 0xb2bc1dac6aceab88ull,
+        0x76bc2dfe81389838ull, 0x9488098a790dfc48ull, 0x7a4ded3701a73a10ull}},
+      {"8-bit grey from the bottom, mirrored",
+       {0xaf869bcba6762b57ull, 0xaf869bcba6762b57ull, 0xf3fa7d176719c058ull, 0xbf0098e26240afe8ull,
+        0xdd4526d828bb0460ull, 0x5506c9154fd13270ull, 0xc6b56685aa916850ull, 0xd8108546ad61b300ull,
+        0x5717d100ef203718ull, 0x80fe1b01b7187b68ull, 0x83531a5a07d162f0ull}},
+      {"8-bit grey, turned",
+       {0xaf869bcba6762b57ull, 0xaf869bcba6762b57ull, 0x3365a0661c5c73d8ull, 0xba1eff71a75fc198ull,
+        0xba1eff71a75fc198ull, 0xe4724c514624ade8ull, 0x2c6847e299ee3898ull, 0x2c6847e299ee3898ull,
+        0x7793aa6c9c79d6d8ull, 0x1ae74cff88783218ull, 0xa2e7e6333521a5b8ull}},
+      {"16-bit grey, one strip",
+       {0xaf869bcba6762b57ull, 0xf3fa7d176719c058ull, 0xf3fa7d176719c058ull, 0xf3fa7d176719c058ull,
+        0xf3fa7d176719c058ull, 0xf3fa7d176719c058ull, 0xf3fa7d176719c058ull, 0xf3fa7d176719c058ull,
+        0xf3fa7d176719c058ull, 0xf3fa7d176719c058ull, 0x91a22ed551b771ffull}},
+      {"16-bit grey, strips of 3 rows of runs",
+       {0xaf869bcba6762b57ull, 0xf3fa7d176719c058ull, 0x7e91dbe07afca60ull, 0x9a3a07d04473b4b6ull,
+        0x5a768ff44558f1cdull, 0xf20f7a8fc29f556dull, 0x8420c3a787ec7236ull, 0x279793e8776c155aull,
+        0x62b91b7045f4c871ull, 0x9d3fb9fbedfca42full, 0x91a22ed551b771ffull}},
+      {"16-bit grey from the bottom, strips of 2 rows",
+       {0xaf869bcba6762b57ull, 0xf3fa7d176719c058ull, 0x699ff9e435c643cull, 0x503f3fc09bbb08b2ull,
+        0x306603bb166d13bdull, 0xe2c7b8270b4a6c35ull, 0x3c05717adc17cda5ull, 0x8f6cc32a8d56bdb1ull,
+        0xfc433c67a5e15d85ull, 0x913690450759e523ull, 0x7b4bc79599222883ull}},
+      {"4-bit palette from the bottom, strips of 5 rows",
+       {0xaf869bcba6762b57ull, 0xaf869bcba6762b57ull, 0xaf869bcba6762b57ull, 0xaf869bcba6762b57ull,
+        0xb7f1088cd3ac531full, 0x5485595be4e2e68full, 0x230aecec071cfd5bull, 0x102206c01d16ec9bull,
+        0xb83a313821e9d767ull, 0x9952474d118f5dd7ull, 0x4f402e22c6920c3bull}},
+      {"1-bit, white is zero, strips of 3 rows",
+       {0xaf869bcba6762b57ull, 0xaf869bcba6762b57ull, 0xaf869bcba6762b57ull, 0xaf869bcba6762b57ull,
+        0xaf869bcba6762b57ull, 0xaf869bcba6762b57ull, 0x345d231b01859659ull, 0xf59e11d0617d2fb0ull,
+        0x8855cd7026986a66ull, 0xb8b8e4833f9bb8c1ull, 0x4aa76fc3798e1fd8ull}},
+      {"8-bit grey and alpha from the bottom, strips of 4 rows",
+       {0xaf869bcba6762b57ull, 0xb80051d6ab22c239ull, 0xb80051d6ab22c239ull, 0x86354317ce62839ull,
+        0x89da0e5360029aa9ull, 0xf80c4594a27d2c9ull, 0x3ef8e77b65ad7db9ull, 0x5f8c1c10e6564779ull,
+        0x5f8c1c10e6564779ull, 0x88ea1eb62e83fc39ull, 0x9ba8b338acf09919ull}},
+      {"8-bit grey, tiles of 16",
+       {0xaf869bcba6762b57ull, 0xaf869bcba6762b57ull, 0xc7bb204bd35cc3eeull, 0xc7bb204bd35cc3eeull,
+        0xc7bb204bd35cc3eeull, 0xc7bb204bd35cc3eeull, 0xc7bb204bd35cc3eeull, 0xc7bb204bd35cc3eeull,
+        0xc7bb204bd35cc3eeull, 0xc7bb204bd35cc3eeull, 0x63c10393d03dda90ull}},
+  };
+  for (const auto& [name, tif] : cases) {
+    const auto it = expected.find(name);
+    ExpectCuts(name, tif, TiffCuts(tif), PX_TYPE_TIF, it == expected.end() ? std::vector<uint64_t>{} : it->second);
+  }
+}
+
+TEST(CutFiles, TiffTestDataKeepsWhatItGave) {
+  const std::vector<std::pair<const char*, std::vector<uint64_t>>> files = {
+      {"skimage/chessboard_GRAY_U16.tif",
+       {0xaf869bcba6762b57ull, 0x10cf863e535f0c8aull, 0xb5df54bfb003cafaull, 0xce8096625433f4faull,
+        0xe2009096f89881daull, 0x190016f4f4ce40daull, 0x6dc54b78b78dd4a2ull, 0xf30143f05b6a92eaull,
+        0x7bd2b7ca155fbceaull, 0x3a8b844f2445294aull, 0x8a00cab026329d3aull}},
+      {"skimage/multipage.tif",
+       {0xaf869bcba6762b57ull, 0xaf869bcba6762b57ull, 0xaf869bcba6762b57ull, 0xaf869bcba6762b57ull,
+        0xf8d79d9e18bb6648ull, 0xf8d79d9e18bb6648ull, 0xf8d79d9e18bb6648ull, 0xf8d79d9e18bb6648ull,
+        0xf8d79d9e18bb6648ull, 0xf8d79d9e18bb6648ull, 0xfe560d19af2f2c31ull}},
+      {"gdk-pixbuf/dpi.tiff",
+       {0xaf869bcba6762b57ull, 0xaf869bcba6762b57ull, 0xaf869bcba6762b57ull, 0xaf869bcba6762b57ull,
+        0xaf869bcba6762b57ull, 0xaf869bcba6762b57ull, 0xaf869bcba6762b57ull, 0xaf869bcba6762b57ull,
+        0xaf869bcba6762b57ull, 0xaf869bcba6762b57ull, 0x8edef3800caa154full}},
+      {"gdk-pixbuf/test-images/randomly-modified/valid.1.tiff",
+       {0xaf869bcba6762b57ull, 0xaf869bcba6762b57ull, 0xaf869bcba6762b57ull, 0xaf869bcba6762b57ull,
+        0xaf869bcba6762b57ull, 0xaf869bcba6762b57ull, 0xaf869bcba6762b57ull, 0xaf869bcba6762b57ull,
+        0xaf869bcba6762b57ull, 0xaf869bcba6762b57ull, 0x5a0aec3b6b7a3321ull}},
+  };
+  int found = 0;
+  for (const auto& [name, expected] : files) {
+    const std::string path = testsupport::TestDataFile(name);
+    if (path.empty()) continue;
+    ++found;
+    const std::vector<BYTE> tif = ReadAll(path);
+    ExpectCuts(name, tif, TiffCuts(tif), PX_TYPE_TIF, expected);
   }
   if (!found) GTEST_SKIP() << "test data missing";
 }
