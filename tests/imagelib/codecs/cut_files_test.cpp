@@ -20,6 +20,7 @@
 
 #include "gif_writer.h"
 #include "imagelib/core/pximage.h"
+#include "support/bmpfixture.h"
 #include "support/checksum.h"
 #include "support/testdata.h"
 
@@ -552,6 +553,115 @@ TEST(CutFiles, TiffTestDataKeepsWhatItGave) {
     ++found;
     const std::vector<BYTE> tif = ReadAll(path);
     ExpectCuts(name, tif, TiffCuts(tif), PX_TYPE_TIF, expected);
+  }
+  if (!found) GTEST_SKIP() << "test data missing";
+}
+
+// ------------------------------------------------------------------- BMP
+
+// A 20 x 16 bitmap of `bits` bits, from the bottom or (with a negative
+// height) from the top; with `rle`, each row is a run, literal pixels, a
+// skip on some rows, and its end.
+std::vector<BYTE> MadeBmp(int bits, bool topDown, bool rle) {
+  testsupport::BmpLayout s;
+  s.width = 20;
+  s.height = topDown ? -16 : 16;
+  s.bitCount = uint16_t(bits);
+  if (bits <= 8)
+    for (int i = 0; i < (1 << bits); ++i) s.table.insert(s.table.end(), {BYTE(i * 9), BYTE(255 - i * 5), BYTE(i * 3), 0});
+  const int values = bits <= 8 ? 1 << bits : 256;
+  if (rle) {
+    s.compression = bits == 8 ? 1 : 2;
+    for (int y = 0; y < 16; ++y) {
+      const int run = 4 + y % 5;
+      s.data.insert(s.data.end(), {BYTE(run), BYTE((y * 7 + 1) % values * (bits == 4 ? 17 : 1))});
+      const int literal = 6;  // pixels, as whole bytes either way
+      s.data.insert(s.data.end(), {0, BYTE(literal)});
+      for (int i = 0; i < (bits == 8 ? literal : literal / 2); ++i) s.data.push_back(BYTE((y + i * 3) % 256));
+      if (y % 4 == 3) s.data.insert(s.data.end(), {0, 2, 2, 0});  // two pixels on
+      s.data.insert(s.data.end(), {0, 0});
+    }
+    s.data.insert(s.data.end(), {0, 1});
+    return testsupport::MakeBmp(s);
+  }
+  const size_t rowBytes = (size_t(20) * bits + 31) / 32 * 4;
+  for (int y = 0; y < 16; ++y)
+    for (size_t b = 0; b < rowBytes; ++b) s.data.push_back(BYTE((b * 11 + size_t(y) * 29 + 3) % 251));
+  return testsupport::MakeBmp(s);
+}
+
+std::vector<size_t> BmpCuts(const std::vector<BYTE>& bmp) {
+  const size_t header = 14 + (bmp.size() >= 18 ? size_t(bmp[14] | bmp[15] << 8) : 40);
+  const size_t data = bmp.size() >= 14 ? size_t(bmp[10] | bmp[11] << 8 | bmp[12] << 16) : header;
+  return Cuts(header, data > header ? data - header : 0, bmp.size());
+}
+
+TEST(CutFiles, BmpMadeBitmapsKeepWhatTheyGave) {
+  const std::vector<std::pair<GifCase, std::vector<BYTE>>> cases = {
+      {{"8-bit runs, from the bottom",
+        {0xd6ebbabc7863586bull, 0xb40dd453a24d416bull, 0x4d93f1f855942595ull,
+         0x7786785e00141d9full, 0x56a4848bacb0c732ull, 0x7304e2a0305dd5acull,
+         0xef04dafeb40791b2ull, 0x77353cc68fa6076full, 0x752a81782a0bddfcull,
+         0xd290f40dc5fe3d24ull, 0x32efebaa9c7b9b3dull, 0x61515b5e2a4244b3ull}}, MadeBmp(8, false, true)},
+      {{"8-bit runs, from the top",
+        {0xd6ebbabc7863586bull, 0xb40dd453a24d416bull, 0xf78fb15514d86a4dull,
+         0x8dca1748aefc36a3ull, 0x3b9bd59e3da6dafeull, 0x20e6daf62ab52140ull, 0x16dfad104f5983eull,
+         0x7d7d5f6657f17a6full, 0x857fa6042f3cffa4ull, 0x19ebbb8f6deb25bcull, 0xad68f92d5eae025ull,
+         0xe59a25f2a9f1b71bull}}, MadeBmp(8, true, true)},
+      {{"4-bit runs, from the bottom",
+        {0xf55ed021f776676cull, 0xacf3ea2a5e5f682cull, 0x934e3b8243a5bb11ull,
+         0x3a97c03e1b1de27bull, 0xb51c6dec106c1810ull, 0x88e8fcdeeb033a6bull,
+         0xf3abc139e8a27b71ull, 0x4eff7c3886706d5aull, 0x45c62adaa5817ed7ull,
+         0xf4a9f2a67a5e19feull, 0xa05ed0bc45be7bfcull, 0xfa684480e4ed04f1ull}}, MadeBmp(4, false, true)},
+      {{"4-bit runs, from the top",
+        {0xf55ed021f776676cull, 0xacf3ea2a5e5f682cull, 0x18531f915fc2c81ull, 0xff9eb2cf5b26878full,
+         0xc8de26240db44d34ull, 0x5b6d33f2faa42b97ull, 0x2bbfb3b562dbed21ull,
+         0xe7f5d73b0fdb945eull, 0x6e02cddc458bbb73ull, 0x29c938dc88e43b92ull,
+         0xf164b4027bd2f030ull, 0xcd5ef0c38762e1f5ull}}, MadeBmp(4, true, true)},
+      {{"8-bit, from the top",
+        {0x28553e9627361ae6ull, 0x28553e9627361ae6ull, 0x28553e9627361ae6ull,
+         0x28553e9627361ae6ull, 0x28553e9627361ae6ull, 0x28553e9627361ae6ull,
+         0x28553e9627361ae6ull, 0x28553e9627361ae6ull, 0x28553e9627361ae6ull,
+         0x28553e9627361ae6ull, 0x28553e9627361ae6ull, 0xd9540812b3fda67bull}}, MadeBmp(8, true, false)},
+      {{"24-bit, from the top",
+        {0x28553e9627361ae6ull, 0x28553e9627361ae6ull, 0x28553e9627361ae6ull,
+         0x28553e9627361ae6ull, 0x28553e9627361ae6ull, 0x28553e9627361ae6ull,
+         0x28553e9627361ae6ull, 0x28553e9627361ae6ull, 0x28553e9627361ae6ull,
+         0x28553e9627361ae6ull, 0xb5d1c5738a30280eull}}, MadeBmp(24, true, false)},
+      {{"32-bit, from the top",
+        {0x28553e9627361ae6ull, 0x28553e9627361ae6ull, 0x28553e9627361ae6ull,
+         0x28553e9627361ae6ull, 0x28553e9627361ae6ull, 0x28553e9627361ae6ull,
+         0x28553e9627361ae6ull, 0x28553e9627361ae6ull, 0x28553e9627361ae6ull,
+         0x28553e9627361ae6ull, 0xb48b4478d4025c6eull}}, MadeBmp(32, true, false)},
+      {{"1-bit, from the bottom",
+        {0x28553e9627361ae6ull, 0x28553e9627361ae6ull, 0x28553e9627361ae6ull,
+         0x28553e9627361ae6ull, 0x28553e9627361ae6ull, 0x28553e9627361ae6ull,
+         0x28553e9627361ae6ull, 0x28553e9627361ae6ull, 0x28553e9627361ae6ull,
+         0x28553e9627361ae6ull, 0x28553e9627361ae6ull, 0xfbe5bef35ab9adeaull}}, MadeBmp(1, false, false)},
+  };
+  for (const auto& [c, bmp] : cases) ExpectCuts(c.name, bmp, BmpCuts(bmp), PX_TYPE_BMP, c.expected);
+}
+
+TEST(CutFiles, BmpTestDataKeepsWhatItGave) {
+  const std::vector<std::pair<const char*, std::vector<uint64_t>>> files = {
+      {"gdk-pixbuf/test-images/randomly-modified/valid.1.bmp",
+       {0x28553e9627361ae6ull, 0x28553e9627361ae6ull, 0x28553e9627361ae6ull, 0x28553e9627361ae6ull,
+        0x28553e9627361ae6ull, 0x28553e9627361ae6ull, 0x28553e9627361ae6ull, 0x28553e9627361ae6ull,
+        0x28553e9627361ae6ull, 0x28553e9627361ae6ull, 0xb851e5213e152d03ull}},
+      {"gdk-pixbuf/test-images/randomly-modified/decodecolormap.bmp",
+       {0x28553e9627361ae6ull, 0x28553e9627361ae6ull, 0x28553e9627361ae6ull}},
+      {"gdk-pixbuf/test-images/reftests/mandatory-bitmasks.bmp",
+       {0x28553e9627361ae6ull, 0x28553e9627361ae6ull, 0x28553e9627361ae6ull, 0x28553e9627361ae6ull,
+        0x28553e9627361ae6ull, 0x28553e9627361ae6ull, 0x28553e9627361ae6ull, 0x28553e9627361ae6ull,
+        0x28553e9627361ae6ull, 0x28553e9627361ae6ull, 0xe246fcfa98735679ull}},
+  };
+  int found = 0;
+  for (const auto& [name, expected] : files) {
+    const std::string path = testsupport::TestDataFile(name);
+    if (path.empty()) continue;
+    ++found;
+    const std::vector<BYTE> bmp = ReadAll(path);
+    ExpectCuts(name, bmp, BmpCuts(bmp), PX_TYPE_BMP, expected);
   }
   if (!found) GTEST_SKIP() << "test data missing";
 }
