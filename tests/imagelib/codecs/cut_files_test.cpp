@@ -1,19 +1,19 @@
 // Files cut short: after the header, inside the colour table, at several
 // places inside the pixels, and whole. A decoder may refuse such a file or
 // give a partly filled picture whose rows never read stay as the picture was
-// made; either way what it gives must not change when the decoder learns to
-// skip the work on rows it never read. Each result (refusal text, or size,
-// depth, palette, rows, alpha, transparency and frame count, of the first
-// and of the last frame) is reduced to a checksum and compared with the
-// table; a mismatch prints the checksum it now gives.
+// made; either way, what it gives is held by the tables below, so that the
+// work a decoder leaves out on rows it never read cannot change it. Each
+// result (refusal text, or size, depth, palette, rows, alpha, transparency
+// and frame count, of the first and of the last frame) is reduced to a
+// checksum; a mismatch prints the checksums the file now gives.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -94,6 +94,12 @@ void ExpectCuts(const std::string& name, const std::vector<BYTE>& file, const st
   EXPECT_EQ(got, expected) << name << " now gives:\n" << line;
 }
 
+// A file made here, with the checksums of its cuts.
+struct MadeCase {
+  const char* name;
+  std::vector<uint64_t> expected;
+};
+
 std::vector<BYTE> ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
@@ -142,13 +148,9 @@ std::vector<BYTE> MadeGif(int bits, int firstTransparent, int secondTransparent,
   return g.Trailer().b;
 }
 
-struct GifCase {
-  const char* name;
-  std::vector<uint64_t> expected;
-};
 
 TEST(CutFiles, GifMadeFramesKeepWhatTheyGave) {
-  const std::vector<std::pair<GifCase, std::vector<BYTE>>> cases = {
+  const std::vector<std::pair<MadeCase, std::vector<BYTE>>> cases = {
       {{"8-bit",
         {0x1eca565ce98869c2ull, 0x1eca565ce98869c2ull, 0xb7d45776193bc83eull,
          0xff5d419b0986feebull, 0xda9fd46876602bc9ull, 0x19bb67ae7f879726ull,
@@ -336,8 +338,10 @@ struct MadeTiff {
       uint16_t tag, type;
       std::vector<uint32_t> values;
     };
-    std::vector<Field> fields = {{256, 4, {width}}, {257, 4, {height}},
-                                 {258, 3, std::vector<uint32_t>(spp, bps)}, {259, 3, {packBits ? 32773u : 1u}},
+    std::vector<Field> fields = {{256, 4, {width}},
+                                 {257, 4, {height}},
+                                 {258, 3, std::vector<uint32_t>(spp, bps)},
+                                 {259, 3, {packBits ? 32773u : 1u}},
                                  {262, 3, {photometric}}};
     const bool tiled = tile != 0;
     fields.push_back({uint16_t(tiled ? 324 : 273), 4, std::vector<uint32_t>(chunks.size(), 0)});
@@ -523,7 +527,8 @@ TEST(CutFiles, TiffMadePagesKeepWhatTheyGave) {
   };
   for (const auto& [name, tif] : cases) {
     const auto it = expected.find(name);
-    ExpectCuts(name, tif, TiffCuts(tif), PX_TYPE_TIF, it == expected.end() ? std::vector<uint64_t>{} : it->second);
+    const std::vector<uint64_t> none;
+    ExpectCuts(name, tif, TiffCuts(tif), PX_TYPE_TIF, it == expected.end() ? none : it->second);
   }
 }
 
@@ -568,7 +573,8 @@ std::vector<BYTE> MadeBmp(int bits, bool topDown, bool rle) {
   s.height = topDown ? -16 : 16;
   s.bitCount = uint16_t(bits);
   if (bits <= 8)
-    for (int i = 0; i < (1 << bits); ++i) s.table.insert(s.table.end(), {BYTE(i * 9), BYTE(255 - i * 5), BYTE(i * 3), 0});
+    for (int i = 0; i < (1 << bits); ++i)
+      s.table.insert(s.table.end(), {BYTE(i * 9), BYTE(255 - i * 5), BYTE(i * 3), 0});
   const int values = bits <= 8 ? 1 << bits : 256;
   if (rle) {
     s.compression = bits == 8 ? 1 : 2;
@@ -597,7 +603,7 @@ std::vector<size_t> BmpCuts(const std::vector<BYTE>& bmp) {
 }
 
 TEST(CutFiles, BmpMadeBitmapsKeepWhatTheyGave) {
-  const std::vector<std::pair<GifCase, std::vector<BYTE>>> cases = {
+  const std::vector<std::pair<MadeCase, std::vector<BYTE>>> cases = {
       {{"8-bit runs, from the bottom",
         {0xd6ebbabc7863586bull, 0xb40dd453a24d416bull, 0x4d93f1f855942595ull,
          0x7786785e00141d9full, 0x56a4848bacb0c732ull, 0x7304e2a0305dd5acull,
