@@ -10,6 +10,8 @@
 
 #include <jpeglib.h>
 
+#include "support/checksum.h"
+
 namespace oracle {
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {
@@ -255,37 +257,29 @@ bool DecodeBytes(const std::vector<uint8_t>& bytes, PxImage& img, DWORD type) {
 std::string DecodeDigest(const std::vector<uint8_t>& bytes, DWORD type) {
   PxImage img;
   if (!DecodeBytes(bytes, img, type)) return "refused";
-  uint64_t h = 1469598103934665603ull;  // FNV-1a
-  auto add = [&h](const void* data, size_t n) {
-    for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const uint8_t*>(data)[i]) * 1099511628211ull;
-  };
-  auto add32 = [&add](int64_t v) {
-    const int32_t w = int32_t(v);
-    add(&w, sizeof w);
-  };
-  add32(img.GetWidth());
-  add32(img.GetHeight());
-  add32(img.GetBpp());
-  add32(img.GetNumColors());
+  testsupport::Checksum c;
+  c.Int(img.GetWidth());
+  c.Int(img.GetHeight());
+  c.Int(img.GetBpp());
+  c.Int(img.GetNumColors());
   for (DWORD i = 0; i < img.GetNumColors(); ++i) {
-    const RGBQUAD c = img.GetPaletteColor(BYTE(i));
-    add(&c, sizeof c);
+    const RGBQUAD q = img.GetPaletteColor(BYTE(i));
+    c.Bytes(&q, sizeof q);
   }
   const bool palette = img.GetBpp() <= 8;
   for (LONG y = 0; y < LONG(img.GetHeight()); ++y)
     for (LONG x = 0; x < LONG(img.GetWidth()); ++x) {
-      if (palette) add32(img.GetPixelIndex(x, y));
-      const RGBQUAD c = img.GetPixelColor(x, y, false);
-      add(&c, 3);
+      if (palette) c.Int(img.GetPixelIndex(x, y));
+      const RGBQUAD q = img.GetPixelColor(x, y, false);
+      c.Bytes(&q, 3);
+      c.Int(img.AlphaIsValid() ? img.AlphaGetPixel(x, y) : 255);
     }
-  for (LONG y = 0; y < LONG(img.GetHeight()); ++y)
-    for (LONG x = 0; x < LONG(img.GetWidth()); ++x) add32(img.AlphaIsValid() ? img.AlphaGetPixel(x, y) : 255);
-  add32(img.GetTransparentIndex());
+  c.Int(img.GetTransparentIndex());
   const RGBQUAD t = img.GetTransparentColor();
-  add(&t, sizeof t);
-  add32(img.GetNumFrames());
+  c.Bytes(&t, sizeof t);
+  c.Int(img.GetNumFrames());
   char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(c.Value()));
   return text;
 }
 

@@ -340,12 +340,12 @@ TEST(IcoDecode, CutFilesDecodeAsTheyAlwaysDid) {
     const char* mask;    // inside the mask
     const char* whole;
   } cases[] = {
-      {1, "7645cde34f58c6ec", "4ce086374ebd00b4", "235910cc0f6d260b", "1a0f930ffdec7993", "ea7c930374897c74"},
-      {4, "0e0642a1f814e235", "b78846c8e44a4cfd", "151fe2420d847965", "855710008a183675", "b56f86a3cf76ff92"},
-      {8, "de900c2f42785148", "e51a7764a47c9530", "eec68376393195c0", "354420cf375153e0", "7e1f1527970eab24"},
-      {16, "83f310f87c716649", nullptr, "ec27e69c74507ff9", "b4e8a838ee7de509", "4e64360e37de80fe"},
-      {24, "83f310f87c716649", nullptr, "c436bc035d9f4ad4", "e2896b4336cf9ad6", "3e66b846b9ad7131"},
-      {32, "83f310f87c716649", nullptr, "502c5e39b0e8d447", "a056407a1446b60d", "c457810911e1a38d"},
+      {1, "0d9803de19c854cc", "0f52883366160b44", "a73c66ae3d978317", "490be4e9157e6873", "286c1ae5c4322e02"},
+      {4, "96f305f1538cfc01", "095252a1ae32a2cd", "9f1e458b343371e1", "b6adb9bf80e9fa79", "6e106b9d235ddc40"},
+      {8, "c878c4578b8d446c", "7c00736283684aa8", "88546ebfca5c2378", "679cd81abc18bbec", "c40bd07189c73824"},
+      {16, "d578d40b65c405cd", nullptr, "9c6065a0b3bc6fed", "85df4c91a45e2e5d", "0712c72b4ceeeec4"},
+      {24, "d578d40b65c405cd", nullptr, "e26ea52fd19d1fd0", "4b79292a559350ce", "e0ae15b475f56bd7"},
+      {32, "d578d40b65c405cd", nullptr, "3760318bdf159beb", "d0039087b0260d4b", "45306d6f5a48310b"},
   };
   for (const auto& c : cases) {
     const IconBitmap b = Patterned(c.bitCount);
@@ -378,9 +378,9 @@ TEST(IcoDecode, CutFilesDecodeAsTheyAlwaysDid) {
   EXPECT_EQ(img.GetPixelColor(0, 0, false).rgbBlue, 11);
 
   // Headers that claim far more rows than the file holds.
-  EXPECT_EQ(oracle::DecodeDigest(TallClaim(4, 20000, 32), PX_TYPE_ICO), "2415ab1b2c66fbe7");
-  EXPECT_EQ(oracle::DecodeDigest(TallClaim(4, 20000, 16), PX_TYPE_ICO), "43f5767bf5356f24");
-  EXPECT_EQ(oracle::DecodeDigest(TallClaim(1, 20000, 24), PX_TYPE_ICO), "5e05ce5b12fa4946");
+  EXPECT_EQ(oracle::DecodeDigest(TallClaim(4, 20000, 32), PX_TYPE_ICO), "99960974b3032ad5");
+  EXPECT_EQ(oracle::DecodeDigest(TallClaim(4, 20000, 16), PX_TYPE_ICO), "54dc80a3363d9b66");
+  EXPECT_EQ(oracle::DecodeDigest(TallClaim(1, 20000, 24), PX_TYPE_ICO), "69c19ff35448d340");
 }
 
 // ------------------------------------------------------------ real files
