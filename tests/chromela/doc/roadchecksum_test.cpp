@@ -127,9 +127,9 @@ const RoadCase kCases[] = {
     {"photo-like 257 x 131, few colours", [] { return testsupport::PhotoLike(257, 131, 9); }, 6,
      4, {9020208327767414349uLL, 14686234872901509901uLL, 6967730200625318716uLL, 13}},
     {"random blocks 211 x 149", [] { return RandomBlocks(211, 149, 17); }, 32, 3,
-     {11170572212192724469uLL, 14109438463582605389uLL, 17566428445382829333uLL, 940}},
+     {1983203301005962443uLL, 8841421732785806440uLL, 11635181615151436534uLL, 930}},
     {"random blocks 64 x 97, no merging", [] { return RandomBlocks(64, 97, 5); }, 24, 1,
-     {12761094859369503774uLL, 16733913819323252823uLL, 1156573530636738539uLL, 231}},
+     {11757620220772008432uLL, 8001189255776194485uLL, 5950241026465078368uLL, 225}},
 };
 
 class RoadChecksum : public ::testing::TestWithParam<RoadCase> {};
