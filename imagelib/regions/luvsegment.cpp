@@ -246,19 +246,6 @@ int32_t PxLuvSegmenter::CompactPalette(RGBQUAD* palette, int32_t* usage, int32_t
   return n;
 }
 
-void PxLuvSegmenter::CopyBorders(BYTE* pixels, size_t width, size_t height) {
-  if (width < 3 || height < 3) return;
-  for (size_t y = 0; y < height; ++y) {
-    BYTE* row = pixels + y * width * 3;
-    std::copy(row + 3, row + 6, row);
-    std::copy(row + (width - 2) * 3, row + (width - 1) * 3, row + (width - 1) * 3);
-  }
-  const size_t rowBytes = width * 3;
-  std::copy(pixels + rowBytes, pixels + 2 * rowBytes, pixels);
-  std::copy(pixels + (height - 2) * rowBytes, pixels + (height - 1) * rowBytes,
-            pixels + (height - 1) * rowBytes);
-}
-
 int PxLuvSegmenter::NearestEntry(const RGBQUAD* palette, size_t searched, int red, int green,
                                  int blue) {
   long best = 200000;
@@ -446,24 +433,20 @@ bool PxLuvSegmenter::Run(PxImage& picture, int minSize) {
   if (cancelled()) return false;
   control.Report(82, 100);
 
-  // Repaint the inside (every pixel of pictures under 3 x 3, which have no
-  // inside to copy borders from) and count the entries used.
+  // Paint every pixel, the picture's edge too, in its region's entry and
+  // count the entries used. The entries found lie below `searched`, which is
+  // at most `used`.
   work = std::make_unique_for_overwrite<BYTE[]>(3 * n);
   colour = work.get();
-  picture.LoadDIBToBuf(colour);
-  const bool framed = W >= 3 && H >= 3;
-  const size_t x0 = framed ? 1 : 0, x1 = framed ? W - 1 : W;
-  const size_t y0 = framed ? 1 : 0, y1 = framed ? H - 1 : H;
   std::vector<int32_t> usage(used, 0);
   std::mutex usageLock;
-  RunInRowBands(y1 - y0, W, [&](size_t first, size_t last) {
+  RunInRowBands(H, W, [&](size_t first, size_t last) {
     std::array<int32_t, 256> counts{};  // a palette has 256 entries at most
-    for (size_t y = y0 + first; y < y0 + last; ++y) {
+    for (size_t y = first; y < last; ++y) {
       if (control.Cancelled()) return;
-      for (size_t x = x0; x < x1; ++x) {
+      for (size_t x = 0; x < W; ++x) {
         const size_t p = y * W + x;
         const size_t e = size_t(entryOf[size_t(labels[p])]);
-        if (e >= used) continue;
         ++counts[e];
         colour[3 * p] = palette[e].rgbBlue;
         colour[3 * p + 1] = palette[e].rgbGreen;
@@ -477,8 +460,6 @@ bool PxLuvSegmenter::Run(PxImage& picture, int minSize) {
   if (cancelled()) return false;
 
   const int32_t inUse = CompactPalette(palette.data(), usage.data(), int32_t(used));
-  CopyBorders(colour, W, H);
-  if (cancelled()) return false;
   control.Report(88, 100);
 
   // Write back on a new picture, so that the picture changes in one step; it

@@ -59,10 +59,6 @@ class PxLuvSegmenter {
   // each unused entry with the last used one; returns the number in use.
   static int32_t CompactPalette(RGBQUAD* palette, int32_t* usage, int32_t count);
 
-  // Outermost columns, then outermost rows, take the colour of their inner
-  // neighbours. Needs at least 3 x 3 pixels.
-  static void CopyBorders(BYTE* pixels, size_t width, size_t height);
-
   // The entry of the first `searched` palette entries nearest in RGB (the
   // first of equal distances; an exact match ends the search).
   static int NearestEntry(const RGBQUAD* palette, size_t searched, int red, int green, int blue);

@@ -127,9 +127,9 @@ const RoadCase kCases[] = {
     {"photo-like 257 x 131, few colours", [] { return testsupport::PhotoLike(257, 131, 9); }, 6,
      4, {9020208327767414349uLL, 14686234872901509901uLL, 6967730200625318716uLL, 13}},
     {"random blocks 211 x 149", [] { return RandomBlocks(211, 149, 17); }, 32, 3,
-     {11170572212192724469uLL, 14109438463582605389uLL, 17566428445382829333uLL, 940}},
+     {7624162065435701429uLL, 16818655817090057974uLL, 14234040985012798701uLL, 929}},
     {"random blocks 64 x 97, no merging", [] { return RandomBlocks(64, 97, 5); }, 24, 1,
-     {12761094859369503774uLL, 16733913819323252823uLL, 1156573530636738539uLL, 231}},
+     {13233126255612321637uLL, 2690009388809608357uLL, 5642018388433819496uLL, 225}},
 };
 
 class RoadChecksum : public ::testing::TestWithParam<RoadCase> {};
@@ -153,9 +153,9 @@ TEST(RoadChecksumRealPhoto, SameAsOneThread) {
   ASSERT_TRUE(photo.Load(path.c_str(), 0)) << photo.GetLastError();
   const RoadSums sums = RunRoad(photo, 32, 10);
   EXPECT_EQ(sums.regionCount, 536);
-  EXPECT_EQ(sums.separated, 11996359457520170604uLL);
-  EXPECT_EQ(sums.regions, 1901291528833171504uLL);
-  EXPECT_EQ(sums.outlines, 13779135842402200628uLL);
+  EXPECT_EQ(sums.separated, 2755994734096806274uLL);
+  EXPECT_EQ(sums.regions, 14991414356803256224uLL);
+  EXPECT_EQ(sums.outlines, 8428524180177569527uLL);
 }
 
 }  // namespace

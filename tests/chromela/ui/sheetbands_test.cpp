@@ -181,9 +181,9 @@ TEST(SheetRaster, RealPhotosKitAsRecorded) {
   };
   // Heights of 1024 rows or more: the one-surface code painted them in
   // clipped bands on any number of cores.
-  for (const Case& c : {Case{1500, 1024, false, 4078736154068692880uLL},
-                        Case{611, 1033, false, 2536560976213222849uLL},
-                        Case{1500, 1024, true, 9951192783413774038uLL}}) {
+  for (const Case& c : {Case{1500, 1024, false, 10979201782570704981uLL},
+                        Case{611, 1033, false, 14019060318649768418uLL},
+                        Case{1500, 1024, true, 2091795109634353756uLL}}) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
     PxImage sheet;
     ASSERT_TRUE(doc.RenderSheetToImage(&sheet, c.omitNumbers, c.width, c.height))

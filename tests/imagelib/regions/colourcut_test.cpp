@@ -144,21 +144,25 @@ TEST(ColourCut, LargestArgumentsAreAccepted) {
   EXPECT_EQ(other.GetPaletteUsedClrCount(), 1u);
 }
 
-TEST(ColourCut, FewerColoursThanAskedLeaveTheRestBlack) {
+TEST(ColourCut, FewerColoursThanAskedOfferOnlyTheColoursMade) {
   PxImage src = ThreeBlocks();
   src.SetPaletteUsedClrCount(3);
   ASSERT_TRUE(src.Cutout_Mox(&src, 10, 0, 10, nullptr));
   EXPECT_EQ(src.GetBpp(), 8u);
   EXPECT_EQ(src.GetPaletteUsedClrCount(), 10u);
-  EXPECT_EQ(src.GetClrImportant(), 10u);
+  EXPECT_EQ(src.GetClrImportant(), 3u);
   const RGBQUAD* pal = src.GetPalette();
   // Interleaved order: the red block's colour (high red bit) comes last.
   EXPECT_TRUE(SameQuad(pal[0], RGBQUAD{200, 30, 30, 0}));
   EXPECT_TRUE(SameQuad(pal[1], RGBQUAD{30, 200, 30, 0}));
   EXPECT_TRUE(SameQuad(pal[2], RGBQUAD{30, 30, 200, 0}));
-  for (int i = 3; i < 256; ++i) EXPECT_TRUE(SameQuad(pal[i], RGBQUAD{0, 0, 0, 0})) << i;
   EXPECT_EQ(src.GetPixelIndex(0, 0), 0);
   EXPECT_EQ(src.GetPixelIndex(11, 5), 2);
+  // The unwritten entries are black; no search may find them, so black
+  // itself goes to the nearest colour made.
+  EXPECT_LT(src.GetNearestIndex(RGBQUAD{0, 0, 0, 0}), 3);
+  for (LONG y = 0; y < 6; ++y)
+    for (LONG x = 0; x < 12; ++x) EXPECT_LT(src.GetPixelIndex(x, y), 3) << x << "," << y;
 }
 
 TEST(ColourCut, OnePixelKeepsItsColour) {
@@ -276,6 +280,56 @@ TEST(QuantizeColors, SixteenColoursUseEightBitsSeventeenSeven) {
   EXPECT_TRUE(SameQuad(p.GetPalette()[1], RGBQUAD{201, 31, 31, 0}));
   EXPECT_TRUE(SameQuad(seventeen.GetPalette()[0], RGBQUAD{200, 30, 30, 0}));
   EXPECT_TRUE(SameQuad(seventeen.GetPalette()[1], RGBQUAD{30, 200, 30, 0}));
+}
+
+// Seventeen colours for sixteen: two in each octant of the colour cube but
+// the darkest, three there, added last. Folding the darkest octant's node
+// leaves fifteen colours; its grey (8, 8, 8) lies nearer black than their
+// mean, so an unwritten black entry would take it.
+PxImage FoldedDarkOctant() {
+  PxImage p(17, 1, 24, 0);
+  LONG x = 0;
+  for (int octant = 1; octant < 8; ++octant)
+    for (int low : {32, 96}) {
+      auto channel = [&](int bit) { return BYTE((octant >> bit & 1) * 128 + low); };
+      p.SetPixelColor(x++, 0, RGBQUAD{channel(0), channel(1), channel(2), 0});
+    }
+  p.SetPixelColor(x++, 0, RGBQUAD{8, 8, 8, 0});
+  p.SetPixelColor(x++, 0, RGBQUAD{8, 72, 72, 0});
+  p.SetPixelColor(x++, 0, RGBQUAD{72, 8, 72, 0});
+  return p;
+}
+
+TEST(QuantizeColors, FewerColoursMadeThanAskedLeaveNoPixelOnAnEmptyEntry) {
+  struct Case {
+    int nbit, colours;
+    bool errorDiffusion;
+  } cases[] = {{8, 16, false}, {4, 16, false}, {4, 256, false}, {8, 16, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.nbit << " bits, " << c.colours << " colours"
+                                    << (c.errorDiffusion ? ", diffused" : ""));
+    PxImage p = FoldedDarkOctant();
+    ASSERT_TRUE(p.QuantizeColors(c.nbit, 1, c.errorDiffusion, c.colours));
+    EXPECT_EQ(p.GetBpp(), DWORD(c.nbit));
+    EXPECT_EQ(p.GetClrImportant(), 15u);
+    for (LONG x = 0; x < 17; ++x) EXPECT_LT(p.GetPixelIndex(x, 0), 15) << x;
+    const RGBQUAD grey = p.GetPixelColor(14, 0, false);
+    EXPECT_GT(grey.rgbBlue + grey.rgbGreen + grey.rgbRed, 0);
+  }
+}
+
+TEST(QuantizeColors, PictureAtItsDepthWithFewerImportantColoursThanAskedIsKept) {
+  // Three colours out of interleaved order: the quantizer would make exactly
+  // these three, sorted, but the picture already has fewer than asked.
+  PxImage p(3, 2, 8, 0);
+  const RGBQUAD colours[3] = {{240, 240, 240, 0}, {20, 200, 20, 0}, {10, 10, 10, 0}};
+  for (int i = 0; i < 3; ++i) p.SetPaletteColor(BYTE(i), colours[i]);
+  for (LONG x = 0; x < 3; ++x)
+    for (LONG y = 0; y < 2; ++y) p.SetPixelIndex(x, y, BYTE(x));
+  p.SetClrImportant(3);
+  const std::vector<BYTE> before = Bytes(p);
+  ASSERT_TRUE(p.QuantizeColors(8, 1, false, 16));
+  EXPECT_EQ(Bytes(p), before);
 }
 
 TEST(QuantizeColors, FourBitRequestForMoreColoursIsBoundedToSixteen) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -232,6 +233,61 @@ TEST(LuvSegment, PhotoLikeInvariants) {
   ASSERT_TRUE(again.Cutout_Mox(&again, 10, 0, 32, nullptr));
   ASSERT_TRUE(Segment(again, 10));
   EXPECT_EQ(Snapshot(again), Snapshot(p));
+}
+
+TEST(LuvSegment, RegionsAlongThePictureEdgeKeepTheMinimumSize) {
+  // Two arms of one colour joined along the picture's edge: the outermost
+  // column or row is part of the merged region and must be painted with it.
+  const std::vector<std::string> joinedByColumn = {
+      "..........",  //
+      "..........",  //
+      "####......",  //
+      "####......",  //
+      "#.........",  //
+      "#.........",  //
+      "#.........",  //
+      "####......",  //
+      "####......",  //
+      "..........",  //
+      "..........",
+  };
+  const std::vector<std::string> joinedByRow = {
+      "...........",  //
+      "...........",  //
+      "...........",  //
+      "...........",  //
+      "...........",  //
+      "...........",  //
+      "..##...##..",  //
+      "..##...##..",  //
+      "..#######..",
+  };
+  struct Case {
+    const char* edge;
+    const std::vector<std::string>* drawing;  // top row first
+    bool mirror, flip;
+    int minSize;
+  } cases[] = {{"left", &joinedByColumn, false, false, 3},
+               {"right", &joinedByColumn, true, false, 3},
+               {"bottom", &joinedByRow, false, false, 4},
+               {"top", &joinedByRow, false, true, 4}};
+  const std::vector<RGBQUAD> pal = {
+      {40, 60, 200, 0}, {200, 140, 40, 0}, {60, 220, 60, 0}, {120, 20, 120, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edge);
+    const std::vector<std::string>& rows = *c.drawing;
+    const LONG w = LONG(rows[0].size()), h = LONG(rows.size());
+    PxImage p;
+    MakePalettePicture(p, DWORD(w), DWORD(h), pal, [&](LONG x, LONG y) {
+      const LONG line = c.flip ? y : h - 1 - y;  // stored rows run bottom up
+      return BYTE(rows[size_t(line)][size_t(c.mirror ? w - 1 - x : x)] == '#' ? 0 : 1);
+    });
+    p.SetClrImportant(4);
+    p.SetPaletteUsedClrCount(4);
+    ASSERT_TRUE(Segment(p, c.minSize)) << p.GetLastError();
+    for (const segtest::Component& part : segtest::Components(p))
+      EXPECT_GE(part.size, size_t(c.minSize * c.minSize));
+  }
 }
 
 TEST(LuvSegment, TinyPicturesArePaintedWhole) {
