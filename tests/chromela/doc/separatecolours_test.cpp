@@ -78,15 +78,12 @@ static void SeparateAndSplit(CChromelaDoc& doc, PxImage& source) {
   EXPECT_EQ(effect.GetClrImportant(), 0u);
   for (LONG y = 0; y < h; ++y)
     for (LONG x = 0; x < w; ++x) ASSERT_LT(effect.GetPixelIndex(x, y), n);
-  // Regions of at least 10 * 10 pixels, but near the frame, whose outer rows
-  // and columns repeat the inner ones.
+  // Regions of at least 10 * 10 pixels, along the edge too.
   size_t onePixel = 0, components = 0;
   for (const Component& c : Components(effect)) {
     ++components;
     if (c.size == 1) ++onePixel;
-    if (!c.nearFrame) {
-      EXPECT_GE(c.size, 100u);
-    }
+    EXPECT_GE(c.size, 100u);
   }
 
   // Generating the sheet: regions of the source coloured by the effect

@@ -220,13 +220,8 @@ TEST(LuvSegment, PhotoLikeInvariants) {
     });
     EXPECT_TRUE(occurs) << "entry " << e;
   }
-  // Regions clear of the frame (whose outer rows repeat the inner ones) hold
-  // at least 10 * 10 pixels.
-  for (const segtest::Component& c : segtest::Components(p)) {
-    if (!c.nearFrame) {
-      EXPECT_GE(c.size, 100u);
-    }
-  }
+  // Every region holds at least 10 * 10 pixels, along the edge too.
+  for (const segtest::Component& c : segtest::Components(p)) EXPECT_GE(c.size, 100u);
 
   // Deterministic whatever the threads did.
   PxImage again = testsupport::PhotoLike(160, 120, 5);

@@ -48,12 +48,9 @@ inline std::vector<BYTE> Snapshot(const PxImage& p) {
   return bytes;
 }
 
-// A 4-connected set of pixels of one palette index, and whether it comes
-// within two pixels of the picture's edge (where borders repeat the inner
-// rows and columns).
+// A 4-connected set of pixels of one palette index.
 struct Component {
   size_t size;
-  bool nearFrame;
 };
 
 inline std::vector<Component> Components(const PxImage& p) {
@@ -64,7 +61,7 @@ inline std::vector<Component> Components(const PxImage& p) {
     for (LONG sx = 0; sx < w; ++sx) {
       if (seen[size_t(sy) * w + sx]) continue;
       const BYTE index = p.GetPixelIndex(sx, sy);
-      Component c{0, false};
+      Component c{0};
       std::queue<POINT> q;
       q.push({sx, sy});
       seen[size_t(sy) * w + sx] = true;
@@ -72,7 +69,6 @@ inline std::vector<Component> Components(const PxImage& p) {
         const POINT at = q.front();
         q.pop();
         ++c.size;
-        c.nearFrame = c.nearFrame || at.x < 2 || at.y < 2 || at.x >= w - 2 || at.y >= h - 2;
         for (const POINT d : {POINT{-1, 0}, POINT{1, 0}, POINT{0, -1}, POINT{0, 1}}) {
           const LONG x = at.x + d.x, y = at.y + d.y;
           if (x < 0 || y < 0 || x >= w || y >= h || seen[size_t(y) * w + x]) continue;
