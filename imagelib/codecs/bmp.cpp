@@ -190,9 +190,12 @@ bool PxImageBMP::PixelDataFits(PxFile* hFile, const BITMAPINFOHEADER& bih, int64
   const unsigned __int128 needed = StoredPixelBytes(bih, width, height);
   if (needed == 0) return true;
   const uint64_t held = dataPos >= 0 && dataPos < size ? static_cast<uint64_t>(size - dataPos) : 0;
-  // A file cut inside its last row still decodes, with that row's rest zero.
-  const unsigned __int128 lastRow = needed / height;
-  return held + lastRow >= needed;
+  if (held >= needed) return true;
+  // A file cut inside its last row still decodes, with that row's rest zero;
+  // but never with more missing than there is, or a picture of one row could
+  // claim any width.
+  const unsigned __int128 missing = needed - held;
+  return missing <= needed / height && missing <= held;
 }
 
 bool PxImageBMP::ReadInfoHeader(PxFile* hFile, BITMAPINFOHEADER* pbmiHeader) {
