@@ -66,20 +66,22 @@ int DpiFromPelsPerMeter(LONG ppm) {
 }
 
 // Writes run-length coded pixels into the picture, dropping whatever would
-// land outside its rows.
+// land outside its rows. The coded rows run from the bottom, or in a
+// bitmap stored from the top, from the top.
 class RleTarget {
  public:
-  explicit RleTarget(PxImage& img) : m_img(img), m_rowBytes(img.GetRowBytes()), m_height(img.GetHeight()) {}
+  RleTarget(PxImage& img, bool topDown)
+      : m_img(img), m_rowBytes(img.GetRowBytes()), m_height(img.GetHeight()), m_topDown(topDown) {}
 
   bool RowInside() const { return m_row < m_height; }
   void PutByte(BYTE v) {
-    if (RowInside() && m_col < m_rowBytes) m_img.GetBits(static_cast<DWORD>(m_row))[m_col] = v;
+    if (RowInside() && m_col < m_rowBytes) Row()[m_col] = v;
     ++m_col;
   }
   // One 4-bit pixel: the high half first, then the low half of the same byte.
   void PutNibble(BYTE v) {
     if (RowInside() && m_col < m_rowBytes) {
-      BYTE* p = m_img.GetBits(static_cast<DWORD>(m_row)) + m_col;
+      BYTE* p = Row() + m_col;
       if (!m_secondNibble) {
         *p = static_cast<BYTE>(v << 4);
       } else {
@@ -100,18 +102,23 @@ class RleTarget {
   }
 
  private:
+  BYTE* Row() const {
+    return m_img.GetBits(static_cast<DWORD>(m_topDown ? m_height - 1 - m_row : m_row));
+  }
+
   PxImage& m_img;
   uint64_t m_rowBytes;
   uint64_t m_height;
-  uint64_t m_row = 0;  // stored row, 0 = bottom
+  bool m_topDown;
+  uint64_t m_row = 0;  // coded row, 0 = the first
   uint64_t m_col = 0;  // byte in the row
   bool m_secondNibble = false;
 };
 
 // Shared loop of RLE8 and RLE4; it ends at the end of the data, at the end
-// marker or once every later command would land above the picture.
-void DecodeRle(PxFile* f, PxImage& img, bool rle4) {
-  RleTarget t(img);
+// marker or once every later command would land beyond the picture.
+void DecodeRle(PxFile* f, PxImage& img, bool rle4, bool topDown) {
+  RleTarget t(img, topDown);
   for (;;) {
     if (!t.RowInside()) return;
     const long status = f->GetC();
@@ -396,7 +403,7 @@ bool PxImageBMP::Decode(PxFile* hFile) {
           break;
         case BI_RLE8:
         case BI_RLE4:
-          if (seekData()) DecodeRle(hFile, *this, compression == BI_RLE4);
+          if (seekData()) DecodeRle(hFile, *this, compression == BI_RLE4, topDown);
           break;
         default:
           return fail("compression type not supported");
@@ -406,8 +413,12 @@ bool PxImageBMP::Decode(PxFile* hFile) {
       break;
   }
 
-  // Top-down files: the first file row must end up as the top row.
-  if (topDown) Flip(false, true);
+  // Top-down files: the first file row must end up as the top row. Coded
+  // rows went straight to their place, as their data may end long before
+  // the picture does.
+  const bool coded = (bitCount == 1 || bitCount == 4 || bitCount == 8) &&
+                     (compression == BI_RLE8 || compression == BI_RLE4);
+  if (topDown && !coded) Flip(false, true);
   return true;
 }
 

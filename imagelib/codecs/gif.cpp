@@ -57,6 +57,21 @@ ByteBlock FrameBlock(const PxImage& screen, LONG left, LONG top, LONG width, LON
   return {DWORD(ymin), DWORD(ymax), DWORD(xmin * bpp / 8), DWORD((xmax * bpp + 7) / 8)};
 }
 
+// Where row `row` (from the top) of an interlaced frame of `height` rows
+// comes in the order the rows are sent: every 8th row from 0, every 8th
+// from 4, every 4th from 2, every 2nd from 1.
+int64_t InterlacedPosition(int64_t row, int64_t height) {
+  const int64_t pass0 = (height + 7) / 8, pass1 = (height + 3) / 8, pass2 = (height + 1) / 4;
+  if (row % 8 == 0) return row / 8;
+  if (row % 8 == 4) return pass0 + row / 8;
+  if (row % 4 == 2) return pass0 + pass1 + row / 4;
+  return pass0 + pass1 + pass2 + row / 2;
+}
+
+bool Overlap(const ByteBlock& a, const ByteBlock& b) {
+  return a.y0 < b.y1 && b.y0 < a.y1 && a.b0 < b.b1 && b.b0 < a.b1;
+}
+
 // The byte PxImage::Clear fills the rows with.
 BYTE FillByte(DWORD bpp, BYTE value) {
   if (bpp == 1 && value) return 255;
@@ -75,15 +90,23 @@ BYTE FillByte(DWORD bpp, BYTE value) {
 // `m_Rows`, which hold `m_RowsFill` outside `m_RowsPainted`.
 class ScreenHistory {
  public:
-  // The screen has just been cleared whole.
-  void Start(PxImage& screen, bool restorePoint) {
+  // The screen has just been cleared whole with `fill`.
+  void Start(PxImage& screen, bool restorePoint, BYTE fill) {
     m_RestorePoint = restorePoint;
-    m_Fill = screen.GetBits(0)[0];
+    m_Fill = fill;
     m_Painted.clear();
     Keep(screen);
   }
 
   bool HasRestorePoint() const { return m_RestorePoint; }
+
+  // Whether every byte of `block` on the screen is `value`.
+  bool Holds(const ByteBlock& block, BYTE value) const {
+    if (m_Fill != value) return false;
+    for (const ByteBlock& b : m_Painted)
+      if (Overlap(b, block)) return false;
+    return true;
+  }
 
   // The screen as it stands becomes the restore point.
   void Keep(const PxImage& screen) {
@@ -225,6 +248,30 @@ class ScreenHistory {
   std::vector<ByteBlock> m_RowsPainted;
 };
 
+// PxImage::Clear(value), except in the stored rows where `unwritten` holds,
+// whose pixels from xmin to xmax are left at index 0: what painting the
+// rows of a frame that its data never reached makes of them.
+template <class Unwritten>
+void ClearAround(PxImage& screen, BYTE value, const ByteBlock& block, LONG xmin, LONG xmax,
+                 Unwritten unwritten) {
+  const DWORD bpp = screen.GetBpp();
+  const BYTE fill = FillByte(bpp, value);
+  const BYTE index = bpp == 8 ? fill : static_cast<BYTE>(fill >> (8 - bpp));
+  const size_t rowBytes = screen.GetRowBytes();
+  for (DWORD y = 0; y < screen.GetHeight(); ++y) {
+    BYTE* row = screen.GetBits(y);
+    if (y < block.y0 || y >= block.y1 || !unwritten(y)) {
+      std::memset(row, fill, rowBytes);
+      continue;
+    }
+    std::memset(row, fill, block.b0);
+    std::memset(row + block.b1, fill, rowBytes - block.b1);
+    // Pixels beside the frame in the bytes they share with it.
+    for (LONG x = LONG(int64_t{block.b0} * 8 / bpp); x < xmin; ++x) WriteIndex(row, bpp, x, index);
+    for (LONG x = xmax; x < LONG(int64_t{block.b1} * 8 / bpp); ++x) WriteIndex(row, bpp, x, index);
+  }
+}
+
 }  // namespace
 
 PxImageGIF::PxImageGIF() : PxImage(PX_TYPE_GIF) {
@@ -338,6 +385,7 @@ int PxImageGIF::PutLine(PxRowIterator* iter, BYTE* line, int n) {
     if (m_RowPosition < 0 || m_RowPosition >= height) return -1;
     iter->SetY(height - m_RowPosition - 1);
     iter->WriteRow(line, bytes);
+    ++m_RowsWritten;
     m_RowPosition += m_RowStep;
     // Passes: every 8th row from 0, every 8th from 4, every 4th from 2, every
     // 2nd from 1. A pass that starts past the last row is skipped.
@@ -351,7 +399,13 @@ int PxImageGIF::PutLine(PxRowIterator* iter, BYTE* line, int n) {
   iter->SetY(height - m_RowPosition - 1);
   iter->WriteRow(line, bytes);
   ++m_RowPosition;
+  ++m_RowsWritten;
   return 0;
+}
+
+bool PxImageGIF::RowWritten(int64_t row) const {
+  const int64_t position = m_Interlaced ? InterlacedPosition(row, GetHeight()) : row;
+  return position < m_RowsWritten;
 }
 
 // ------------------------------------------------------------- LZW decoder
@@ -564,7 +618,7 @@ int PxImageGIF::CountFrames(PxFile* f, ColourTable& table, ScreenDescriptor& scr
   return count;
 }
 
-void PxImageGIF::MixFrame(const PxImage& frame, const ImageDescriptor& d) {
+void PxImageGIF::MixFrame(const PxImageGIF& frame, const ImageDescriptor& d, bool skipUnwritten) {
   const LONG height = static_cast<LONG>(GetHeight());
   const LONG width = static_cast<LONG>(GetWidth());
   const LONG ymin = std::max<LONG>(0, height - d.top - d.height);
@@ -572,9 +626,15 @@ void PxImageGIF::MixFrame(const PxImage& frame, const ImageDescriptor& d) {
   const LONG xmin = d.left;
   const LONG xmax = std::min<LONG>(width, d.left + d.width);
   const LONG transparent = frame.GetTransparentIndex();
+  // Stored row y of the screen takes frame row `d.height - 1 - (y - ymin)`,
+  // counted from the top.
+  auto skipped = [&](LONG y) {
+    return skipUnwritten && !frame.RowWritten(int64_t{d.height} - 1 - (y - ymin));
+  };
   if (GetBpp() == 8 && frame.GetBpp() == 8 && xmin < xmax && frame.IsValid() && IsValid()) {
     // Byte rows on both sides: the usual case, done a row at a time.
     for (LONG y = ymin; y < ymax; ++y) {
+      if (skipped(y)) continue;
       const BYTE* src = frame.GetBits(DWORD(y - ymin));
       BYTE* dst = GetBits(DWORD(y));
       if (!src || !dst) continue;
@@ -594,6 +654,7 @@ void PxImageGIF::MixFrame(const PxImage& frame, const ImageDescriptor& d) {
     const bool wholeBytes = from == to && opaque && (int64_t{xmin} * to) % 8 == 0;
     const LONG copied = wholeBytes ? LONG((int64_t{xmax - xmin} * to / 8) * 8 / to) : 0;
     for (LONG y = ymin; y < ymax; ++y) {
+      if (skipped(y)) continue;
       const BYTE* src = frame.GetBits(DWORD(y - ymin));
       BYTE* dst = GetBits(DWORD(y));
       if (copied) std::memcpy(dst + int64_t{xmin} * to / 8, src, size_t(int64_t{copied} * to / 8));
@@ -605,6 +666,7 @@ void PxImageGIF::MixFrame(const PxImage& frame, const ImageDescriptor& d) {
     return;
   }
   for (LONG y = ymin; y < ymax; ++y) {
+    if (skipped(y)) continue;
     for (LONG x = xmin; x < xmax; ++x) {
       const BYTE index = frame.GetPixelIndex(x - xmin, y - ymin);
       if (index != transparent) SetPixelIndex(x, y, index);
@@ -746,8 +808,7 @@ bool PxImageGIF::Decode(PxFile* f) {
         // Create leaves its own text.
         if (!Create(screen.width, screen.height, depth, PX_TYPE_GIF)) return false;
         firstTransparent = m_Info.TransparentIndex;
-        Clear(m_Control.transparent);
-        history.Start(*this, restorePoint);
+        // The background comes once the frame's rows are read.
       } else if (previousDisposal == 2) {
         if (!history.Clear(*this, static_cast<BYTE>(firstTransparent)))
           return fail("GIF: can't keep the screen for the next frame");
@@ -784,6 +845,7 @@ bool PxImageGIF::Decode(PxFile* f) {
     frame->m_FrameHeight = d.height;
     frame->m_RowStep = 8;
     frame->m_RowPosition = 0;
+    frame->m_RowsWritten = 0;
     frame->m_Pass = 0;
     const long position = f->Tell();
     int bad = 0;
@@ -793,9 +855,30 @@ bool PxImageGIF::Decode(PxFile* f) {
     const int disposal = (m_Control.flags >> 2) & 7;
     if (!mosaic) {
       const ByteBlock block = FrameBlock(*this, d.left, d.top, d.width, d.height);
-      if (!history.BeforePaint(*this, block, disposal == 0 || disposal == 1))
+      const bool keeps = disposal == 0 || disposal == 1;
+      // Rows the data never reached hold index 0 in the frame. Under the
+      // first frame the background (Create has set index 0 everywhere) is
+      // laid around them at once, unless the screen before the frame is
+      // kept to go back to.
+      bool unwrittenPainted = false;
+      if (i == 0) {
+        const BYTE fill = FillByte(depth, m_Control.transparent);
+        const LONG transparent = frame->GetTransparentIndex();
+        unwrittenPainted = fill != 0 && transparent != 0 && (keeps || !restorePoint);
+        if (fill != 0) {
+          const LONG top = LONG(GetHeight()) - 1 - d.top;  // stored row of the frame's first row
+          const LONG right = std::min<LONG>(GetWidth(), d.left + d.width);
+          ClearAround(*this, m_Control.transparent, block, d.left, right,
+                      [&](DWORD y) { return unwrittenPainted && !frame->RowWritten(int64_t{top} - y); });
+        }
+        history.Start(*this, restorePoint, fill);
+      }
+      if (!history.BeforePaint(*this, block, keeps))
         return fail("GIF: can't keep the screen for the next frame");
-      MixFrame(*frame, d);
+      // Painting them changes nothing where 0 is transparent or the screen
+      // holds 0 already.
+      MixFrame(*frame, d,
+               unwrittenPainted || frame->GetTransparentIndex() == 0 || history.Holds(block, 0));
       if (!history.AfterPaint(block)) return fail("GIF: can't keep the screen for the next frame");
       SetTransparentIndex(firstTransparent);
       SetPalette(frame->GetPalette(), std::min<DWORD>(frame->GetNumColors(), 256));

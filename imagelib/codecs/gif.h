@@ -67,8 +67,11 @@ class PxImageGIF : public PxImage {
   int DecodeLzw(PxFile* hFile, PxRowIterator* iter, int lineWidth, int& badCodes);
   int CountFrames(PxFile* hFile, ColourTable& table, ScreenDescriptor& screen);
   long FindNextImage(PxFile* hFile, long position);
-  // Paints `frame` onto this picture at the descriptor's place.
-  void MixFrame(const PxImage& frame, const ImageDescriptor& desc);
+  // Whether the line writer has written row `row` (from the top) of this frame.
+  bool RowWritten(int64_t row) const;
+  // Paints `frame` onto this picture at the descriptor's place; with
+  // `skipUnwritten`, the rows the frame's data never reached are left out.
+  void MixFrame(const PxImageGIF& frame, const ImageDescriptor& desc, bool skipUnwritten);
 
   // ---------------------------------------------------------------- encoder
   bool WriteHeader(PxFile* hFile);
@@ -129,6 +132,7 @@ class PxImageGIF : public PxImage {
   int m_RowStep = 8;
   int m_FrameHeight = 0;
   int m_Pass = 0;
+  int64_t m_RowsWritten = 0;  // lines the writer put into the frame
 
   // LZW decoder.
   int m_CodeWidth = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imagelib/codecs/byteorder.h"
+#include "imagelib/codecs/remaining.h"
 #include "imagelib/core/pxfile.h"
 
 namespace {
@@ -130,42 +131,75 @@ bool PxImageICO::Decode(PxFile* hFile) {
   for (RGBQUAD& q : table) q.rgbReserved = 0;
   SetPalette(table, GetNumColors());
 
-  const size_t pixels = static_cast<size_t>(width) * height;
-  if (c > 24) {
-    std::vector<BYTE> buf;
-    if (!Allocate(buf, pixels * 4) || !AlphaCreate()) {
+  // The pixels: 32-bit rows (blue, green, red, alpha) and 16-bit rows (5 bits
+  // a channel) are converted through a buffer no larger than one row and no
+  // larger than what the stream still holds; every other depth is the
+  // picture's own row layout, read in place. A header may claim far more
+  // rows than the file holds: reading stops at the first short row, and the
+  // rows after it stay as Create made them.
+  bool fileAlpha = false;
+  if (c > 24 || c == 16) {
+    const size_t fileRow = c > 24 ? size_t{width} * 4 : size_t{(width + 1) / 2} * 4;
+    const long left = StreamRemaining(hFile);
+    std::vector<BYTE> row;
+    std::vector<BYTE> alpha;  // of the pixels read, in the plane's order
+    if (!Allocate(row, left < 0 ? fileRow : std::min(fileRow, (static_cast<size_t>(left) + 3) / 4 * 4))) {
       SetLastError("ICO: can't allocate memory");
       return false;
     }
-    hFile->Read(buf.data(), 4, static_cast<unsigned>(pixels));
-    bool anyAlpha = false;
-    for (DWORD y = 0; y < height; ++y) {
+    for (DWORD y = 0; y < height && !row.empty(); ++y) {
+      const size_t got = hFile->Read(row.data(), 1, static_cast<unsigned>(row.size()));
       BYTE* dst = GetBits(y);
-      BYTE* alpha = AlphaGetPointer(0, static_cast<LONG>(y));
-      const BYTE* src = buf.data() + static_cast<size_t>(y) * width * 4;
-      for (DWORD x = 0; x < width; ++x) {
-        std::memcpy(dst + 3 * x, src + 4 * x, 3);
-        alpha[x] = src[4 * x + 3];
-        anyAlpha = anyAlpha || alpha[x];
+      if (c > 24) {
+        const size_t n = (got + 3) / 4;
+        std::fill(row.begin() + static_cast<long>(got), row.begin() + static_cast<long>(4 * n), BYTE{0});
+        for (size_t x = 0; x < n; ++x) {
+          std::memcpy(dst + 3 * x, &row[4 * x], 3);
+          alpha.push_back(row[4 * x + 3]);
+        }
+      } else {
+        const size_t n = std::min<size_t>((got + 1) / 2, width);
+        if (got % 2) row[got] = 0;
+        for (size_t x = 0; x < n; ++x) {
+          const DWORD w = row[2 * x] | (DWORD{row[2 * x + 1]} << 8);
+          dst[3 * x] = static_cast<BYTE>((w & 0x1F) << 3);
+          dst[3 * x + 1] = static_cast<BYTE>(((w >> 5) & 0x1F) << 3);
+          dst[3 * x + 2] = static_cast<BYTE>(((w >> 10) & 0x1F) << 3);
+        }
       }
+      if (got < fileRow) break;
     }
-    // Icons that leave the fourth byte 0 everywhere draw through their mask alone.
-    if (!anyAlpha) AlphaFill(255);
-  } else if (c == 16) {
-    const size_t n = static_cast<size_t>(height) * ((width + 1) / 2) * 4;
-    hFile->Read(GetBits(0), 1, static_cast<unsigned>(n));
-    BitfieldsToRGB(GetBits(0), 0x7C00, 0x03E0, 0x001F, 16);
+    // Pixels the file lacks have alpha 0.
+    fileAlpha = std::any_of(alpha.begin(), alpha.end(), [](BYTE a) { return a != 0; });
+    if (fileAlpha) {
+      if (!AlphaCreateClear()) {
+        SetLastError("ICO: can't allocate memory");
+        return false;
+      }
+      std::copy(alpha.begin(), alpha.end(), AlphaGetPointer(0, 0));
+    }
   } else {
     hFile->Read(GetBits(0), 1, m_Header.biSizeImage);
   }
 
+  // A mask the stream cannot hold is as good as none.
   const DWORD m = MaskRowBytes(width);
+  const uint64_t maskBytes = uint64_t{m} * height;
+  const long left = StreamRemaining(hFile);
+  if (left >= 0 && maskBytes > static_cast<uint64_t>(left)) return true;
   std::vector<BYTE> mask;
-  if (!Allocate(mask, static_cast<size_t>(m) * height)) {
+  if (!Allocate(mask, static_cast<size_t>(maskBytes))) {
     SetLastError("ICO: can't allocate memory");
     return false;
   }
   if (hFile->Read(mask.data(), 1, static_cast<unsigned>(mask.size())) != mask.size()) return true;
+  // 32-bit icons that leave the fourth byte 0 everywhere draw through their
+  // mask alone: opaque where it does not hide them (and, without a mask,
+  // opaque everywhere, with no plane at all).
+  if (c > 24 && !fileAlpha && !AlphaCreate()) {
+    SetLastError("ICO: can't allocate memory");
+    return false;
+  }
   return DecodeMask(mask.data(), m, c);
 }
 

@@ -39,16 +39,12 @@ bool PxImageSKA::Decode(PxFile* hFile) {
   hFile->Read(rgb, 1, sizeof rgb);
   SetPalette(rgb, 256);
 
-  // The file's rows are not padded: read them all, then spread them out
-  // from the last one down so that none is overwritten before it moves.
-  const size_t rowBytes = GetRowBytes();
-  BYTE* bits = GetBits(0);
-  hFile->Read(bits, 1, static_cast<unsigned>(static_cast<size_t>(width) * height));
-  if (rowBytes != width) {
-    for (size_t i = height; i-- > 0;) std::memmove(bits + i * rowBytes, bits + i * width, width);
+  // The file's rows are not padded and come top row first: each goes
+  // straight to its stored row. A file that ends early leaves the rows after
+  // it as Create made them.
+  for (DWORD i = 0; i < height; ++i) {
+    if (hFile->Read(GetBits(height - 1 - i), 1, width) != width) break;
   }
-  // The first file row is the top of the picture.
-  Flip(false, true);
   return true;
 }
 

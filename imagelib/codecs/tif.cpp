@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "imagelib/core/pxfile.h"
 
@@ -113,6 +114,15 @@ LONG Truncated(float v) {
 std::unique_ptr<BYTE[]> Allocate(uint64_t n) {
   if (n > kMaxBuffer) return nullptr;
   return std::unique_ptr<BYTE[]>(new (std::nothrow) BYTE[static_cast<size_t>(n) + kSlack]());
+}
+
+// The same without clearing the n bytes, for a block that is written
+// before it is read.
+std::unique_ptr<BYTE[]> AllocateUncleared(uint64_t n) {
+  if (n > kMaxBuffer) return nullptr;
+  std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[static_cast<size_t>(n) + kSlack]);
+  if (block) std::memset(block.get() + n, 0, kSlack);
+  return block;
 }
 
 bool HostIsLittleEndian() { return std::endian::native == std::endian::little; }
@@ -513,27 +523,26 @@ bool PxImageTIF::DecodePage(TIFF* tif) {
   }
   if (bandRows == 0) bandRows = 1;
   const uint64_t bandBytes = uint64_t{bandRows} * scanBytes;
-  std::unique_ptr<BYTE[]> band = Allocate(bandBytes);
-  std::unique_ptr<BYTE[]> tile = tiled ? Allocate(tileBytes) : nullptr;
+  // Nothing is cleared ahead of the library: a strip is cleared only where
+  // its decoding leaves it short, and a row of tiles covers its band whole,
+  // so a strip or tile far larger than the file holds costs nothing.
+  std::unique_ptr<BYTE[]> band = AllocateUncleared(bandBytes);
+  std::unique_ptr<BYTE[]> tile = tiled ? AllocateUncleared(tileBytes) : nullptr;
   // One row of 8-bit samples, for the paths that want a byte per sample.
   const uint64_t sampleRowBytes = uint64_t{width} * spp;
   std::unique_ptr<BYTE[]> samples = Allocate(sampleRowBytes);
   if (!band || (tiled && !tile) || !samples) return fail("PxImageTIF can't allocate memory");
-  // Row shifts of 16-bit striped pages, one per stored row; 8 = no data.
-  std::unique_ptr<BYTE[]> shifts;
+  // Row shifts of 16-bit striped pages, one per file row read.
+  std::vector<BYTE> shifts;
   const bool levelRows = wide16 && !tiled && spp == 1;
-  if (levelRows) {
-    shifts = Allocate(height);
-    if (!shifts) return fail("PxImageTIF can't allocate memory");
-    std::memset(shifts.get(), 8, height);
-  }
+  // A page stored from the bottom has its rows put in place as they come.
+  const bool bottomUp = orientation == ORIENTATION_BOTLEFT;
 
   BYTE* alpha = nullptr;
   const DWORD rowBytes = GetRowBytes();
   for (uint32_t ys = 0; ys < height; ys += bandRows) {
     if (GetEscape()) return fail("Cancelled");
     const uint32_t n = std::min(bandRows, height - ys);
-    std::memset(band.get(), 0, static_cast<size_t>(bandBytes));
     if (tiled) {
       uint64_t cb = 0;
       for (uint32_t col = 0; col < width && cb < scanBytes; col += tileWidth) {
@@ -545,15 +554,20 @@ bool PxImageTIF::DecodePage(TIFF* tif) {
                     static_cast<DWORD>(scanBytes - w), static_cast<DWORD>(tileRowBytes - w));
         cb += tileRowBytes;
       }
+      std::memset(band.get() + n * scanBytes, 0, kSlack);
     } else {
+      const uint64_t wanted = n * line;
       const tmsize_t got = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, ys, 0), band.get(),
-                                                static_cast<tmsize_t>(n * line));
+                                                static_cast<tmsize_t>(wanted));
       if (got == -1) break;  // keep what was decoded
+      const uint64_t filled = std::min<uint64_t>(uint64_t(got), wanted);
+      std::memset(band.get() + filled, 0, static_cast<size_t>(wanted - filled) + kSlack);
     }
 
     for (uint32_t r = 0; r < n; ++r) {
       const uint32_t fileRow = ys + r;
-      const LONG y = static_cast<LONG>(height - 1 - fileRow);  // the file's first row is the top
+      // The file's first row is the top, or with a page stored from the bottom, the bottom.
+      const LONG y = static_cast<LONG>(bottomUp ? fileRow : height - 1 - fileRow);
       const BYTE* src = band.get() + r * scanBytes;
       BYTE* dst = GetBits(static_cast<DWORD>(y));
       unsigned sampleBits = bps;
@@ -570,7 +584,13 @@ bool PxImageTIF::DecodePage(TIFF* tif) {
             top = std::max(top, static_cast<BYTE>(v >> 8));
           }
           shift = LeadingZeros8(top);
-          if (levelRows) shifts[static_cast<size_t>(y)] = static_cast<BYTE>(shift);
+          if (levelRows) {
+            try {
+              shifts.push_back(static_cast<BYTE>(shift));
+            } catch (const std::bad_alloc&) {
+              return fail("PxImageTIF can't allocate memory");
+            }
+          }
         }
         for (size_t i = 0; i < count; ++i) {
           uint16_t v;
@@ -621,18 +641,18 @@ bool PxImageTIF::DecodePage(TIFF* tif) {
   }
 
   if (levelRows) {
-    // Every row takes the scale of the brightest row.
+    // Every row read takes the scale of the brightest row; the others are 0.
     BYTE least = 8;
-    for (uint32_t y = 0; y < height; ++y) least = std::min(least, shifts[y]);
-    for (uint32_t y = 0; y < height; ++y) {
-      const unsigned extra = shifts[y] - least;
+    for (BYTE shift : shifts) least = std::min(least, shift);
+    for (size_t fileRow = 0; fileRow < shifts.size(); ++fileRow) {
+      const unsigned extra = shifts[fileRow] - least;
       if (extra == 0) continue;
-      BYTE* row = GetBits(y);
+      BYTE* row = GetBits(static_cast<DWORD>(bottomUp ? fileRow : height - 1 - fileRow));
       for (uint32_t x = 0; x < width; ++x) row[x] = static_cast<BYTE>(row[x] >> extra);
     }
   }
 
-  TurnToOrientation(orientation);
+  TurnToOrientation(bottomUp ? ORIENTATION_TOPLEFT : orientation);
   return true;
 }
 

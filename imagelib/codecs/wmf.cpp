@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imagelib/codecs/byteorder.h"
+#include "imagelib/codecs/remaining.h"
 #include "imagelib/core/pxcanvas.h"
 #include "imagelib/core/pxfile.h"
 
@@ -20,14 +21,6 @@ constexpr DWORD kEmrEof = 14;
 
 using byteorder::Le16;
 using byteorder::Le32;
-
-// Bytes left in the stream from its position, or -1 when it cannot tell.
-long Remaining(PxFile* f) {
-  const long pos = f->Tell();
-  const long size = f->Size();
-  if (pos < 0 || size < pos) return -1;
-  return size - pos;
-}
 
 // Reads exactly n bytes into a new buffer; empty when the stream has fewer
 // or memory runs out.
@@ -116,7 +109,7 @@ bool PxImageWMF::CheckEnhancedRecords(const BYTE* data, size_t size) {
 std::unique_ptr<PlayableMetafile> PxImageWMF::LoadPlaceableAsEnhanced(PxFile* f,
                                                                       WmfPlaceableHeader* header) {
   if (!f || !header) return nullptr;
-  const long remaining = Remaining(f);
+  const long remaining = StreamRemaining(f);
   if (remaining < long(kPlaceableSize + kStandardHeaderSize)) return nullptr;
 
   BYTE head[kPlaceableSize + kStandardHeaderSize];
@@ -149,7 +142,7 @@ std::unique_ptr<PlayableMetafile> PxImageWMF::LoadPlaceableAsEnhanced(PxFile* f,
 std::unique_ptr<PlayableMetafile> PxImageWMF::LoadEnhanced(PxFile* f, EmfHeader* header) {
   if (!f || !header) return nullptr;
   const long pos = f->Tell();
-  const long remaining = Remaining(f);
+  const long remaining = StreamRemaining(f);
   if (remaining < long(kEnhancedHeaderSize)) return nullptr;
 
   BYTE head[kEnhancedHeaderSize];

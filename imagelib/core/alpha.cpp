@@ -30,6 +30,16 @@ bool PxImage::AlphaCreate() {
   return true;
 }
 
+bool PxImage::AlphaCreateClear() {
+  if (m_Alpha) {
+    AlphaClear();
+    return true;
+  }
+  if (IsAlias() || PlaneBytes(*this) == 0) return false;
+  m_Alpha = static_cast<BYTE*>(std::calloc(PlaneBytes(*this), 1));
+  return m_Alpha != nullptr;
+}
+
 void PxImage::AlphaDelete() {
   if (!IsAlias()) std::free(m_Alpha);
   m_Alpha = nullptr;

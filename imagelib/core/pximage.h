@@ -789,6 +789,9 @@ class PxImage {
   // keepEscape a cancel request standing on `to` survives the copy.
   static void AssignInfo(PxImageInfo& to, const PxImageInfo& from, bool keepEscape);
   bool IsAlias() const { return m_Info.Owner != nullptr; }
+  // An alpha plane of level 0 everywhere. A new plane comes zeroed from the
+  // allocator, so its pages cost nothing until they are written.
+  bool AlphaCreateClear();
 
   BYTE* m_Dib = nullptr;              // pixel block: header, palette, rows
   BITMAPINFOHEADER m_Header{};

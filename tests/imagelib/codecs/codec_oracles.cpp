@@ -10,6 +10,8 @@
 
 #include <jpeglib.h>
 
+#include "support/checksum.h"
+
 namespace oracle {
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {
@@ -250,6 +252,35 @@ std::string TestName(const std::string& text) {
 
 bool DecodeBytes(const std::vector<uint8_t>& bytes, PxImage& img, DWORD type) {
   return img.Decode(const_cast<BYTE*>(bytes.data()), DWORD(bytes.size()), type);
+}
+
+std::string DecodeDigest(const std::vector<uint8_t>& bytes, DWORD type) {
+  PxImage img;
+  if (!DecodeBytes(bytes, img, type)) return "refused";
+  testsupport::Checksum c;
+  c.Int(img.GetWidth());
+  c.Int(img.GetHeight());
+  c.Int(img.GetBpp());
+  c.Int(img.GetNumColors());
+  for (DWORD i = 0; i < img.GetNumColors(); ++i) {
+    const RGBQUAD q = img.GetPaletteColor(BYTE(i));
+    c.Bytes(&q, sizeof q);
+  }
+  const bool palette = img.GetBpp() <= 8;
+  for (LONG y = 0; y < LONG(img.GetHeight()); ++y)
+    for (LONG x = 0; x < LONG(img.GetWidth()); ++x) {
+      if (palette) c.Int(img.GetPixelIndex(x, y));
+      const RGBQUAD q = img.GetPixelColor(x, y, false);
+      c.Bytes(&q, 3);
+      c.Int(img.AlphaIsValid() ? img.AlphaGetPixel(x, y) : 255);
+    }
+  c.Int(img.GetTransparentIndex());
+  const RGBQUAD t = img.GetTransparentColor();
+  c.Bytes(&t, sizeof t);
+  c.Int(img.GetNumFrames());
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(c.Value()));
+  return text;
 }
 
 }  // namespace oracle

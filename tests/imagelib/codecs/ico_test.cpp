@@ -280,6 +280,109 @@ TEST(IcoDecode, PngEntriesByTheirSizeOrTheirSignature) {
   EXPECT_NE(std::string(img.GetLastError()), "");
 }
 
+// ------------------------------------------------------------ cut files
+
+// A 13 x 7 icon of the given depth: a colour table of distinct entries, a
+// pattern of pixels (32 bits: alpha only in the upper rows) and a mask over
+// every third pixel.
+IconBitmap Patterned(uint16_t bitCount) {
+  IconBitmap b;
+  b.width = 13;
+  b.height = 7;
+  b.bitCount = bitCount;
+  if (bitCount <= 8) {
+    for (int i = 0; i < (1 << bitCount); ++i) b.table.insert(b.table.end(), {uint8_t(i * 7), uint8_t(255 - i), uint8_t(i * 3 + 1), 0});
+  }
+  const size_t rowBytes = bitCount == 32 ? 13 * 4 : ((13 * bitCount + 31) / 32) * 4;
+  for (size_t y = 0; y < 7; ++y)
+    for (size_t i = 0; i < rowBytes; ++i) {
+      uint8_t v = uint8_t(y * 41 + i * 37 + 11);
+      if (bitCount == 32 && i % 4 == 3) v = y >= 4 ? uint8_t(i * 5 + 1) : 0;
+      b.pixels.push_back(v);
+    }
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 32; x += 8) {
+      uint8_t bits = 0;
+      for (int k = 0; k < 8; ++k) bits |= uint8_t(((x + k + y) % 3 == 0) << (7 - k));
+      b.mask.push_back(bits);
+    }
+  return b;
+}
+
+// An icon whose entry gives width `width` and height 0, and whose bitmap
+// header claims `rows` rows of 32 or 16 bits over a few bytes of pixels.
+Bytes TallClaim(uint8_t width, uint32_t rows, uint16_t bitCount) {
+  IconBitmap b;
+  b.width = width;
+  b.height = 0;
+  b.bitCount = bitCount;
+  ByteWriter body;
+  body.U32(40);
+  body.U32(width);
+  body.U32(2 * rows);
+  body.U16(1);
+  body.U16(bitCount);
+  for (int i = 0; i < 6; ++i) body.U32(0);
+  for (int i = 0; i < 300; ++i) body.U8(uint8_t(i * 13 + (i % 4 == 3 ? 1 : 0)));
+  b.raw = body.bytes;
+  return MakeIco({b});
+}
+
+// What each cut decodes to: digests of the decoder's results, pinned so
+// that a change to how the rows are read cannot change a picture. Rows the
+// file does not hold stay as the picture was created.
+TEST(IcoDecode, CutFilesDecodeAsTheyAlwaysDid) {
+  const struct {
+    uint16_t bitCount;
+    const char* header;  // the file cut after the bitmap header
+    const char* table;   // inside the colour table, where there is one
+    const char* pixels;  // inside the pixels
+    const char* mask;    // inside the mask
+    const char* whole;
+  } cases[] = {
+      {1, "0d9803de19c854cc", "0f52883366160b44", "a73c66ae3d978317", "490be4e9157e6873", "286c1ae5c4322e02"},
+      {4, "96f305f1538cfc01", "095252a1ae32a2cd", "9f1e458b343371e1", "b6adb9bf80e9fa79", "6e106b9d235ddc40"},
+      {8, "c878c4578b8d446c", "7c00736283684aa8", "88546ebfca5c2378", "679cd81abc18bbec", "c40bd07189c73824"},
+      {16, "d578d40b65c405cd", nullptr, "9c6065a0b3bc6fed", "85df4c91a45e2e5d", "0712c72b4ceeeec4"},
+      {24, "d578d40b65c405cd", nullptr, "e26ea52fd19d1fd0", "4b79292a559350ce", "e0ae15b475f56bd7"},
+      {32, "d578d40b65c405cd", nullptr, "3760318bdf159beb", "d0039087b0260d4b", "45306d6f5a48310b"},
+  };
+  for (const auto& c : cases) {
+    const IconBitmap b = Patterned(c.bitCount);
+    const Bytes file = MakeIco({b});
+    const size_t header = 6 + 16 + 40, table = header + b.table.size(), pixels = table + b.pixels.size();
+    const struct {
+      const char* name;
+      size_t size;
+      const char* want;
+    } cuts[] = {
+        {"header", header, c.header},
+        {"table", header + b.table.size() / 2, c.table},
+        {"pixels", table + b.pixels.size() / 2 + 1, c.pixels},
+        {"mask", pixels + b.mask.size() / 2, c.mask},
+        {"whole", file.size(), c.whole},
+    };
+    for (const auto& cut : cuts) {
+      if (!cut.want) continue;
+      const Bytes part(file.begin(), file.begin() + long(cut.size));
+      EXPECT_EQ(oracle::DecodeDigest(part, PX_TYPE_ICO), cut.want) << c.bitCount << " bits, cut " << cut.name;
+    }
+  }
+
+  // A 32-bit icon cut before its mask and before any pixel with alpha is
+  // opaque: it draws through its mask alone, and it has none.
+  const Bytes opaque = MakeIco({Patterned(32)});
+  PxImage img;
+  ASSERT_TRUE(oracle::DecodeBytes(Bytes(opaque.begin(), opaque.begin() + 6 + 16 + 40 + 100), img, PX_TYPE_ICO));
+  EXPECT_FALSE(img.AlphaIsValid());
+  EXPECT_EQ(img.GetPixelColor(0, 0, false).rgbBlue, 11);
+
+  // Headers that claim far more rows than the file holds.
+  EXPECT_EQ(oracle::DecodeDigest(TallClaim(4, 20000, 32), PX_TYPE_ICO), "99960974b3032ad5");
+  EXPECT_EQ(oracle::DecodeDigest(TallClaim(4, 20000, 16), PX_TYPE_ICO), "54dc80a3363d9b66");
+  EXPECT_EQ(oracle::DecodeDigest(TallClaim(1, 20000, 24), PX_TYPE_ICO), "69c19ff35448d340");
+}
+
 // ------------------------------------------------------------ real files
 
 TEST(IcoReference, EighteenEntriesWithAPngAmongThem) {

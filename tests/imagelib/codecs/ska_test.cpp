@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "codec_oracles.h"
@@ -13,7 +14,7 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes Header(uint16_t width, uint16_t height, uint8_t exponent = 3, Bytes mark = {0, 0, 0, 1}) {
   Bytes b = {uint8_t(width), uint8_t(width >> 8), uint8_t(height), uint8_t(height >> 8), exponent};
-  b.insert(b.end(), mark.begin(), mark.end());
+  for (uint8_t m : mark) b.push_back(m);
   return b;
 }
 
@@ -70,6 +71,42 @@ TEST(SkaDecode, WrongHeadersFailWithoutAText) {
   EXPECT_TRUE(size.CheckFormat(file.data(), DWORD(file.size()), PX_TYPE_SKA));
   EXPECT_EQ(size.GetWidth(), 300u);
   EXPECT_FALSE(size.IsValid());
+}
+
+// What each cut decodes to, pinned as digests of the decoder's results:
+// rows the file does not hold stay as the picture was created.
+TEST(SkaDecode, CutFilesDecodeAsTheyAlwaysDid) {
+  const struct {
+    uint16_t width;
+    const char* header;  // the file cut after the header
+    const char* palette; // inside the palette
+    const char* pixels;  // inside the pixels
+    const char* whole;
+  } cases[] = {
+      {5, "16b0fb880595b65f", "102a357af4f9f3e1", "f17cdb5ae4c23b70", "5880efbefe17bee5"},
+      {8, "dd91c9970a5a8430", "f0c6b211a4e5b130", "b4e59651551b6029", "1c76588d89722e68"},
+  };
+  for (const auto& c : cases) {
+    const Bytes file = MakeSka(c.width, 6);
+    const struct {
+      const char* name;
+      size_t size;
+      const char* want;
+    } cuts[] = {
+        {"header", 9, c.header},
+        {"palette", 9 + 300, c.palette},
+        {"pixels", 777 + 3 * size_t{c.width} + 2, c.pixels},
+        {"whole", file.size(), c.whole},
+    };
+    for (const auto& cut : cuts) {
+      const Bytes part(file.begin(), file.begin() + long(cut.size));
+      EXPECT_EQ(oracle::DecodeDigest(part, PX_TYPE_SKA), cut.want) << c.width << " wide, cut " << cut.name;
+    }
+  }
+  // A header that claims far more than the file holds.
+  Bytes claim = MakeSka(300, 2000);
+  claim.resize(9 + 768 + 450);
+  EXPECT_EQ(oracle::DecodeDigest(claim, PX_TYPE_SKA), "8f73a2d98ac57855");
 }
 
 TEST(SkaEncode, LayoutAndRoundTrip) {
