@@ -1,6 +1,7 @@
 // GIF writing and reading: a photograph as the true-colour mosaic, an
-// 8-bit palette picture through each of the three coders, and a late frame
-// of an animation on a tall screen.
+// 8-bit palette picture through each of the three coders, a late frame of an
+// animation on a tall screen, and a late frame whose data ends at once on a
+// wide screen.
 
 #include <benchmark/benchmark.h>
 
@@ -98,6 +99,33 @@ BENCHMARK(BM_GifDecodeLateFrame)
     ->Args({288, 2})
     ->Args({288, 3})
     ->Unit(benchmark::kMillisecond);
+
+// A few bytes: on a 1-bit screen of 65535 x 4000 cleared with index 1, a
+// second frame as large as the screen whose data ends at once, with index 1
+// transparent, so that every row it never received is laid on the screen.
+// Arg: interlaced (0 or 1).
+void BM_GifDecodeShortFrameOnWideScreen(benchmark::State& state) {
+  const int w = 65535, h = 4000;
+  const BYTE packed = state.range(0) ? 0x40 : 0;
+  const std::vector<BYTE> gif = {'G', 'I', 'F', '8', '9', 'a', BYTE(w), BYTE(w >> 8), BYTE(h), BYTE(h >> 8), 0x80, 0, 0,
+                                 0, 0, 0, 255, 255, 255,
+                                 0x21, 0xF9, 4, 0, 0, 0, 1, 0,  // clears the screen with 1
+                                 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 1, 0x04, 0,
+                                 0x21, 0xF9, 4, 5, 0, 0, 1, 0,  // 1 transparent, kept
+                                 0x2C, 0, 0, 0, 0, BYTE(w), BYTE(w >> 8), BYTE(h), BYTE(h >> 8), packed,
+                                 2, 1, 0x04, 0, 0x3B};
+  for (auto _ : state) {
+    PxImage img;
+    img.SetFrameNumber(1);
+    if (!img.Decode(const_cast<BYTE*>(gif.data()), DWORD(gif.size()), PX_TYPE_GIF)) {
+      state.SkipWithError(img.GetLastError());
+      return;
+    }
+    benchmark::DoNotOptimize(img.GetBits(0));
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t{w} * h);
+}
+BENCHMARK(BM_GifDecodeShortFrameOnWideScreen)->ArgName("interlaced")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

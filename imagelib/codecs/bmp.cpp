@@ -1,5 +1,6 @@
 #include "imagelib/codecs/bmp.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -197,9 +198,12 @@ bool PxImageBMP::PixelDataFits(PxFile* hFile, const BITMAPINFOHEADER& bih, int64
   const unsigned __int128 needed = StoredPixelBytes(bih, width, height);
   if (needed == 0) return true;
   const uint64_t held = dataPos >= 0 && dataPos < size ? static_cast<uint64_t>(size - dataPos) : 0;
-  // A file cut inside its last row still decodes, with that row's rest zero.
-  const unsigned __int128 lastRow = needed / height;
-  return held + lastRow >= needed;
+  if (held >= needed) return true;
+  // A file cut inside its last row still decodes, with that row's rest zero;
+  // but never with more missing than there is, or a picture of one row could
+  // claim any width.
+  const unsigned __int128 missing = needed - held;
+  return missing <= needed / height && missing <= held;
 }
 
 bool PxImageBMP::ReadInfoHeader(PxFile* hFile, BITMAPINFOHEADER* pbmiHeader) {
@@ -464,20 +468,35 @@ bool PxImageBMP::Encode(PxFile* hFile) {
   if (hFile->Write(head, sizeof head, 1) != 1) return fail("the headers");
 
   if (asRgba) {
-    std::vector<BYTE> row(static_cast<size_t>(width) * 4);
-    for (DWORD y = 0; y < height; ++y) {
-      const BYTE* src = GetBits(y);
-      const BYTE* a = alpha + static_cast<size_t>(width) * y;
-      for (DWORD x = 0; x < width; ++x) {
-        row[4 * x] = src[3 * x];
-        row[4 * x + 1] = src[3 * x + 1];
-        row[4 * x + 2] = src[3 * x + 2];
-        row[4 * x + 3] = a[x];
+    // Rows go out some 64 KiB at a time, as a tall narrow picture has
+    // millions of them. When the stream refuses a batch, the rest of it goes
+    // row by row, so that the text names the row that failed.
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    const size_t pictureRowBytes = GetRowBytes();
+    const DWORD batch = static_cast<DWORD>(std::max<size_t>(1, (size_t{1} << 16) / rowBytes));
+    std::vector<BYTE> rows(rowBytes * std::min(batch, height));
+    for (DWORD y0 = 0; y0 < height;) {
+      const DWORD n = std::min(batch, height - y0);
+      const BYTE* src = GetBits(y0);
+      const BYTE* a = alpha + static_cast<size_t>(width) * y0;
+      for (DWORD i = 0; i < n; ++i, src += pictureRowBytes, a += width) {
+        BYTE* row = rows.data() + rowBytes * i;
+        for (DWORD x = 0; x < width; ++x) {
+          row[4 * x] = src[3 * x];
+          row[4 * x + 1] = src[3 * x + 1];
+          row[4 * x + 2] = src[3 * x + 2];
+          row[4 * x + 3] = a[x];
+        }
       }
       errno = 0;
-      if (hFile->Write(row.data(), static_cast<unsigned>(row.size()), 1) != 1) {
-        return fail("row " + std::to_string(y) + " of " + std::to_string(height));
+      const unsigned done = hFile->Write(rows.data(), static_cast<unsigned>(rowBytes), n);
+      for (DWORD i = done; i < n; ++i) {
+        errno = 0;
+        if (hFile->Write(rows.data() + rowBytes * i, static_cast<unsigned>(rowBytes), 1) != 1) {
+          return fail("row " + std::to_string(y0 + i) + " of " + std::to_string(height));
+        }
       }
+      y0 += n;
     }
     return true;
   }

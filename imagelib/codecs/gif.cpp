@@ -72,6 +72,16 @@ bool Overlap(const ByteBlock& a, const ByteBlock& b) {
   return a.y0 < b.y1 && b.y0 < a.y1 && a.b0 < b.b1 && b.b0 < a.b1;
 }
 
+// Sets the pixels [x0, x1) of a row of 1, 4 or 8 bits to index 0.
+void ZeroIndices(BYTE* row, DWORD bpp, LONG x0, LONG x1) {
+  const LONG perByte = bpp == 1 ? 8 : bpp == 4 ? 2 : 1;
+  LONG x = x0;
+  for (; x < x1 && x % perByte; ++x) WriteIndex(row, bpp, x, 0);
+  const LONG whole = (x1 - x) / perByte;
+  if (whole > 0) std::memset(row + x / perByte, 0, size_t(whole));
+  for (x += std::max<LONG>(whole, 0) * perByte; x < x1; ++x) WriteIndex(row, bpp, x, 0);
+}
+
 // The byte PxImage::Clear fills the rows with.
 BYTE FillByte(DWORD bpp, BYTE value) {
   if (bpp == 1 && value) return 255;
@@ -203,10 +213,11 @@ class ScreenHistory {
 
   bool Save(const PxImage& screen, const ByteBlock& b) {
     try {
-      SavedBlock s{b, std::vector<BYTE>(size_t(b.y1 - b.y0) * (b.b1 - b.b0))};
-      BYTE* to = s.bytes.data();
-      for (DWORD y = b.y0; y < b.y1; ++y, to += b.b1 - b.b0)
-        std::memcpy(to, screen.GetBits(y) + b.b0, b.b1 - b.b0);
+      // Filled by the copy alone: a block may be the whole screen.
+      SavedBlock s{b, {}};
+      s.bytes.reserve(size_t(b.y1 - b.y0) * (b.b1 - b.b0));
+      for (DWORD y = b.y0; y < b.y1; ++y)
+        s.bytes.insert(s.bytes.end(), screen.GetBits(y) + b.b0, screen.GetBits(y) + b.b1);
       m_Saved.push_back(std::move(s));
     } catch (const std::bad_alloc&) {
       return false;
@@ -515,21 +526,26 @@ int PxImageGIF::DecodeLzw(PxFile* f, PxRowIterator* iter, int lineWidth, int& ba
       if (!emit(c)) return result;
       continue;
     }
+    // Only the code about to be made may follow; anything beyond is damage.
+    if (c > m_NextFree) {
+      ++badCodes;
+      break;
+    }
     int k = c;
-    if (k >= m_NextFree) {
-      // Only the code about to be made may follow; anything beyond is damage.
-      if (k > m_NextFree) {
-        ++badCodes;
-        break;
+    // Without a row cursor (counting frames) only the codes matter: their
+    // strings are not spelled out, as a few bytes can stand for millions of
+    // pixels.
+    if (iter) {
+      if (k == m_NextFree) {
+        k = oldCode;
+        if (sp < kStackGuard) m_Stack[sp++] = static_cast<BYTE>(firstChar);
       }
-      k = oldCode;
-      if (sp < kStackGuard) m_Stack[sp++] = static_cast<BYTE>(firstChar);
+      while (k >= m_FirstFree && sp < kStackGuard) {
+        m_Stack[sp++] = m_Suffix[k];
+        k = m_Prefix[k];
+      }
+      m_Stack[sp++] = static_cast<BYTE>(k);
     }
-    while (k >= m_FirstFree && sp < kStackGuard) {
-      m_Stack[sp++] = m_Suffix[k];
-      k = m_Prefix[k];
-    }
-    m_Stack[sp++] = static_cast<BYTE>(k);
     if (m_NextFree < m_WidthLimit) {
       firstChar = k;
       m_Suffix[m_NextFree] = static_cast<BYTE>(k);
@@ -631,13 +647,27 @@ void PxImageGIF::MixFrame(const PxImageGIF& frame, const ImageDescriptor& d, boo
   auto skipped = [&](LONG y) {
     return skipUnwritten && !frame.RowWritten(int64_t{d.height} - 1 - (y - ymin));
   };
+  // Where painting them is no idle work, the unwritten rows (index 0
+  // throughout) are laid on a byte at a time: short data can leave a frame of
+  // billions of such pixels.
+  auto unwritten = [&](LONG y) {
+    if (frame.RowWritten(int64_t{d.height} - 1 - (y - ymin))) return false;
+    BYTE* dst = GetBits(DWORD(y));
+    if (!skipUnwritten && transparent != 0 && dst) ZeroIndices(dst, GetBpp(), xmin, xmax);
+    return true;
+  };
   if (GetBpp() == 8 && frame.GetBpp() == 8 && xmin < xmax && frame.IsValid() && IsValid()) {
     // Byte rows on both sides: the usual case, done a row at a time.
+    const bool opaque = transparent < 0 || transparent > 255;
     for (LONG y = ymin; y < ymax; ++y) {
-      if (skipped(y)) continue;
+      if (unwritten(y)) continue;
       const BYTE* src = frame.GetBits(DWORD(y - ymin));
       BYTE* dst = GetBits(DWORD(y));
       if (!src || !dst) continue;
+      if (opaque) {
+        std::memcpy(dst + xmin, src, size_t(xmax - xmin));
+        continue;
+      }
       for (LONG x = 0; x < xmax - xmin; ++x)
         if (src[x] != transparent) dst[xmin + x] = src[x];
     }
@@ -654,7 +684,7 @@ void PxImageGIF::MixFrame(const PxImageGIF& frame, const ImageDescriptor& d, boo
     const bool wholeBytes = from == to && opaque && (int64_t{xmin} * to) % 8 == 0;
     const LONG copied = wholeBytes ? LONG((int64_t{xmax - xmin} * to / 8) * 8 / to) : 0;
     for (LONG y = ymin; y < ymax; ++y) {
-      if (skipped(y)) continue;
+      if (unwritten(y)) continue;
       const BYTE* src = frame.GetBits(DWORD(y - ymin));
       BYTE* dst = GetBits(DWORD(y));
       if (copied) std::memcpy(dst + int64_t{xmin} * to / 8, src, size_t(int64_t{copied} * to / 8));
@@ -751,6 +781,13 @@ bool PxImageGIF::Decode(PxFile* f) {
   bool restorePoint = m_RestoreSeen;
   bool again = false;
   const int points = trueColourPoints;
+  // A frame costs its whole area, whatever its data holds, and a 12-bit code
+  // stands for at most 4096 pixels: beyond one screen, frames may not claim
+  // more pixels than the bytes read so far can code, or a few bytes of short
+  // frames could cost hours.
+  constexpr int64_t kPixelsPerByte = (4096 * 8 + 11) / 12;
+  const int64_t screenArea = int64_t{screen.width} * screen.height;
+  int64_t framesArea = 0;
   for (;;) {
     if (again) {
       again = false;
@@ -765,6 +802,7 @@ bool PxImageGIF::Decode(PxFile* f) {
       previousDisposal = 0;
       i = 0;
       previousZero = true;
+      framesArea = 0;
     }
     BYTE b;
     if (f->Read(&b, 1, 1) != 1) break;
@@ -890,11 +928,23 @@ bool PxImageGIF::Decode(PxFile* f) {
           return fail(trueColour->GetLastError());
       }
       m_Info.FrameNumber = frames - 1;  // every tile is needed
+      // Row by row through the tile's palette (entries beyond it are black);
+      // the tile lies inside the screen.
+      RGBQUAD colours[256] = {};
+      const DWORD entries = std::min<DWORD>(frame->GetNumColors(), 256);
+      if (entries) std::memcpy(colours, frame->GetPalette(), entries * sizeof(RGBQUAD));
+      const DWORD bpp = frame->GetBpp();
       const LONG sh = screen.height;
-      for (LONG y = 0; y < d.height; ++y)
-        for (LONG x = 0; x < d.width; ++x)
-          trueColour->SetPixelColor(d.left + x, sh - 1 - d.top - y,
-                                    frame->GetPixelColor(x, d.height - y - 1, false));
+      for (LONG y = 0; y < d.height; ++y) {
+        const BYTE* src = frame->GetBits(DWORD(d.height - y - 1));
+        BYTE* dst = trueColour->GetBits(DWORD(sh - 1 - d.top - y)) + 3 * size_t(d.left);
+        for (LONG x = 0; x < d.width; ++x, dst += 3) {
+          const RGBQUAD c = colours[ReadIndex(src, bpp, x)];
+          dst[0] = c.rgbBlue;
+          dst[1] = c.rgbGreen;
+          dst[2] = c.rgbRed;
+        }
+      }
     }
     previousDisposal = disposal;
 
@@ -903,6 +953,9 @@ bool PxImageGIF::Decode(PxFile* f) {
     } else {
       f->Seek(-static_cast<long>(frame->m_BufferCount - frame->m_BufferIndex - 1), SEEK_CUR);
     }
+    framesArea += int64_t{d.width} * d.height;
+    if (framesArea > screenArea + kPixelsPerByte * std::max<int64_t>(0, f->Tell() - blocks))
+      return fail("GIF: the frames claim more pixels than their data can hold");
 
     if (GetRetrieveAllFrames() && !mosaic) {
       if (i == 0) {

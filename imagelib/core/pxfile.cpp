@@ -1,5 +1,6 @@
 #include "imagelib/core/pxfile.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -222,7 +223,9 @@ long PxMemFile::Scanf(const char*, void*) { return 0; }
 bool PxMemFile::Grow(size_t n) {
   if (n <= m_Edge) return m_pBuffer != nullptr;
   if (n > kMaxMemSize) return false;
-  const size_t edge = ((n >> 16) + 1) << 16;
+  // Steps of 64 KiB, but at least twice what is held: a stream written a row
+  // at a time would otherwise be copied whole for every 64 KiB.
+  const size_t edge = std::max<size_t>(((n >> 16) + 1) << 16, std::min<size_t>(size_t{m_Edge} * 2, kMaxMemSize));
   BYTE* grown;
   if (m_bFreeOnClose || !m_pBuffer) {
     grown = static_cast<BYTE*>(std::realloc(m_pBuffer, edge));

@@ -400,8 +400,9 @@ TEST(BmpDecode, TruncatedRunLengthDataEndsCleanly) {
 }
 
 // Pixel data that the file cannot hold is refused before the picture is
-// made; a file cut inside its last row keeps the zero rest, and data whose
-// size does not follow from the picture's (run lengths) is not judged.
+// made; a file cut inside its last row (with no more missing than there is)
+// keeps the zero rest, and data whose size does not follow from the
+// picture's (run lengths) is not judged.
 TEST(BmpDecode, PixelDataAgainstTheFileSize) {
   struct Case {
     const char* name;
@@ -420,6 +421,13 @@ TEST(BmpDecode, PixelDataAgainstTheFileSize) {
        with([](BmpLayout& s) { s.width = 3, s.height = 4, s.data.assign(3 * 12 + 1, 9); }), true},
       {"cut before its last row",
        with([](BmpLayout& s) { s.width = 3, s.height = 4, s.data.assign(3 * 12 - 1, 9); }), false},
+      {"one row, half there",
+       with([](BmpLayout& s) { s.width = 4, s.height = 1, s.data.assign(6, 9); }), true},
+      {"one row, less than half there",
+       with([](BmpLayout& s) { s.width = 4, s.height = 1, s.data.assign(5, 9); }), false},
+      {"16-bit, one top-down row of twenty million pixels in a few bytes",
+       with([](BmpLayout& s) { s.bitCount = 16, s.width = 20000000, s.height = -1, s.data.assign(16, 7); }),
+       false},
       {"32-bit with bit fields, half there",
        with([](BmpLayout& s) {
          s.bitCount = 32, s.compression = 3, s.width = 100, s.height = 100;

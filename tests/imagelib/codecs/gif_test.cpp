@@ -443,6 +443,81 @@ TEST(GifDecode, FrameZeroSeesOnlyTheControlExtensionBeforeIt) {
   }
 }
 
+// A frame whose data ends early keeps index 0 in the rows the data never
+// reached, and those are painted like any other pixels: 0 over the screen,
+// unless 0 is the transparent index. At every depth, interlaced or not, and
+// from a left edge inside a byte.
+TEST(GifDecode, RowsTheDataNeverReachedArePaintedAsIndexZero) {
+  const int w = 13, h = 9, top = 2, fh = 5;
+  for (int bits : {1, 4, 8}) {
+    const int full = (1 << bits) - 1;
+    for (int transparent : {-1, 0, 1}) {
+      for (bool interlaced : {false, true}) {
+        for (int left : {0, 3}) {
+          const int fw = w - left;
+          // Rows of the frame in file order; the data covers the first two.
+          const std::vector<int> order = interlaced ? std::vector<int>{0, 4, 2, 1, 3} : std::vector<int>{0, 1, 2, 3, 4};
+          std::vector<int> data;
+          for (int i = 0; i < 2 * fw; ++i) data.push_back(1);
+          GifWriter g;
+          g.Screen(w, h, bits).Descriptor(0, 0, w, h, 0).Pixels(std::max(2, bits), std::vector<int>(size_t(w * h), full));
+          g.Control((1 << 2) | (transparent >= 0 ? 1 : 0), 0, std::max(transparent, 0));
+          g.Descriptor(left, top, fw, fh, interlaced ? 0x40 : 0).Pixels(std::max(2, bits), data).Trailer();
+          PxImage img;
+          img.SetFrameNumber(1);
+          const std::string name = std::to_string(bits) + " bits, transparent " + std::to_string(transparent) +
+                                   (interlaced ? ", interlaced" : "") + ", left " + std::to_string(left);
+          ASSERT_TRUE(DecodeGif(g.b, img)) << name << ": " << img.GetLastError();
+          for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+              int want = full;
+              if (x >= left && y >= top && y < top + fh) {
+                const int row = y - top;
+                const bool reached = row == order[0] || row == order[1];
+                const int pixel = reached ? 1 : 0;
+                if (pixel != transparent) want = pixel;
+              }
+              ASSERT_EQ(IndexAt(img, x, y), want) << name << " at " << x << "," << y;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// A frame costs its whole area whatever its data holds: frames that claim
+// far more pixels than their bytes could code (beyond one screen) are
+// refused, while frames whose data is whole are read at any index.
+TEST(GifDecode, FramesMayNotClaimMorePixelsThanTheirDataCanHold) {
+  const int frames = 30;
+  GifWriter empty;  // every frame the whole screen, with a clear and an end code only
+  empty.Screen(600, 600, 4);
+  for (int i = 0; i < frames; ++i) empty.Descriptor(0, 0, 600, 600, 0).Codes(4, 5, {16, 17});
+  empty.Trailer();
+  {
+    PxImage img;
+    ASSERT_TRUE(DecodeGif(empty.b, img)) << img.GetLastError();
+    EXPECT_EQ(img.GetNumFrames(), frames);
+    EXPECT_EQ(IndexAt(img, 599, 599), 0);
+  }
+  {
+    PxImage img;
+    img.SetFrameNumber(frames - 1);
+    EXPECT_FALSE(DecodeGif(empty.b, img));
+    EXPECT_STREQ(img.GetLastError(), "GIF: the frames claim more pixels than their data can hold");
+    EXPECT_FALSE(img.IsValid());
+  }
+  GifWriter whole;  // the same count of frames, each with all its pixels
+  whole.Screen(20, 20, 4);
+  for (int i = 0; i < frames; ++i) whole.Descriptor(0, 0, 20, 20, 0).Pixels(4, std::vector<int>(400, i % 16));
+  whole.Trailer();
+  PxImage img;
+  img.SetFrameNumber(frames - 1);
+  ASSERT_TRUE(DecodeGif(whole.b, img)) << img.GetLastError();
+  EXPECT_EQ(IndexAt(img, 19, 19), (frames - 1) % 16);
+}
+
 TEST(GifDecode, LoopCountAndCommentStayInTheCodec) {
   const std::string comment(40, 'c');
   GifWriter g;

@@ -80,6 +80,30 @@ TEST(PxMemFile, PutCGrowsInStepsOf64K) {
   EXPECT_EQ(f.GetBuffer(false)[65535], 0xFF);
 }
 
+// A stream written a row at a time (an encoder into memory): each growth at
+// least doubles the block, so 16 MiB in rows of 8 bytes grows a handful of
+// times, not once for every 64 KiB, which copied it over and over.
+TEST(PxMemFile, ManySmallWritesGrowTheBlockRarely) {
+  ProbeMemFile f;
+  ASSERT_TRUE(f.Open());
+  const BYTE row[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  const int total = 16 << 20;
+  int growths = 0;
+  DWORD capacity = f.Capacity();
+  for (int i = 0; i < total / 8; ++i) {
+    ASSERT_EQ(f.Write(row, 8, 1), 1u);
+    if (f.Capacity() != capacity) {
+      ++growths;
+      capacity = f.Capacity();
+    }
+  }
+  EXPECT_EQ(f.Size(), total);
+  EXPECT_GE(f.Capacity(), DWORD(total));
+  EXPECT_LE(growths, 20);
+  EXPECT_EQ(f.GetBuffer(false)[total - 8], 1);
+  EXPECT_EQ(f.GetBuffer(false)[total - 1], 8);
+}
+
 TEST(PxMemFile, GetSLines) {
   struct Case {
     const char* data;
