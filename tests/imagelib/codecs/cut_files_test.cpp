@@ -11,8 +11,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -22,6 +20,7 @@
 #include "imagelib/core/pximage.h"
 #include "support/bmpfixture.h"
 #include "support/checksum.h"
+#include "support/scratchdir.h"
 #include "support/testdata.h"
 
 namespace {
@@ -94,16 +93,28 @@ void ExpectCuts(const std::string& name, const std::vector<BYTE>& file, const st
   EXPECT_EQ(got, expected) << name << " now gives:\n" << line;
 }
 
+// The files of the test data that are there, each checked at the cuts
+// `cuts` picks for it; returns how many were there.
+using TestDataCases = std::vector<std::pair<const char*, std::vector<uint64_t>>>;
+int ExpectTestDataCuts(const TestDataCases& files, std::vector<size_t> (*cuts)(const std::vector<BYTE>&),
+                       DWORD type) {
+  int found = 0;
+  for (const auto& [name, expected] : files) {
+    const std::string path = testsupport::TestDataFile(name);
+    if (path.empty()) continue;
+    ++found;
+    const std::vector<BYTE> file = testsupport::ReadFileBytes(path);
+    ExpectCuts(name, file, cuts(file), type, expected);
+  }
+  return found;
+}
+
 // A file made here, with the checksums of its cuts.
 struct MadeCase {
   const char* name;
   std::vector<uint64_t> expected;
 };
 
-std::vector<BYTE> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
-}
 
 // ------------------------------------------------------------------- GIF
 
@@ -241,7 +252,7 @@ TEST(CutFiles, GifMadeFramesKeepWhatTheyGave) {
 }
 
 TEST(CutFiles, GifTestDataKeepsWhatItGave) {
-  const std::vector<std::pair<const char*, std::vector<uint64_t>>> files = {
+  const TestDataCases files = {
       {"gdk-pixbuf/test-images/randomly-modified/valid.1.gif",
        {0x1eca565ce98869c2ull, 0x1eca565ce98869c2ull, 0x52dbf7e86819c425ull, 0x52dbf7e86819c425ull,
         0x52dbf7e86819c425ull, 0x52dbf7e86819c425ull, 0x52dbf7e86819c425ull, 0x52dbf7e86819c425ull,
@@ -267,15 +278,7 @@ TEST(CutFiles, GifTestDataKeepsWhatItGave) {
         0x6a9b5ca455ff6185ull, 0x3538a994b2e90bdfull, 0x131f3b16f91dcb12ull, 0x57bc4680b40620d2ull,
         0x6a6c4d2d4f07ef5eull, 0x18fc8e6747b96b53ull, 0x758773f59f9d7b3aull, 0x45ce8e5691f1aea6ull}},
   };
-  int found = 0;
-  for (const auto& [name, expected] : files) {
-    const std::string path = testsupport::TestDataFile(name);
-    if (path.empty()) continue;
-    ++found;
-    const std::vector<BYTE> gif = ReadAll(path);
-    ExpectCuts(name, gif, GifCuts(gif), PX_TYPE_GIF, expected);
-  }
-  if (!found) GTEST_SKIP() << "test data missing";
+  if (!ExpectTestDataCuts(files, GifCuts, PX_TYPE_GIF)) GTEST_SKIP() << "test data missing";
 }
 
 // ------------------------------------------------------------------ TIFF
@@ -533,7 +536,7 @@ TEST(CutFiles, TiffMadePagesKeepWhatTheyGave) {
 }
 
 TEST(CutFiles, TiffTestDataKeepsWhatItGave) {
-  const std::vector<std::pair<const char*, std::vector<uint64_t>>> files = {
+  const TestDataCases files = {
       {"skimage/chessboard_GRAY_U16.tif",
        {0xaf869bcba6762b57ull, 0x10cf863e535f0c8aull, 0xb5df54bfb003cafaull, 0xce8096625433f4faull,
         0xe2009096f89881daull, 0x190016f4f4ce40daull, 0x6dc54b78b78dd4a2ull, 0xf30143f05b6a92eaull,
@@ -551,15 +554,7 @@ TEST(CutFiles, TiffTestDataKeepsWhatItGave) {
         0xaf869bcba6762b57ull, 0xaf869bcba6762b57ull, 0xaf869bcba6762b57ull, 0xaf869bcba6762b57ull,
         0xaf869bcba6762b57ull, 0xaf869bcba6762b57ull, 0x5a0aec3b6b7a3321ull}},
   };
-  int found = 0;
-  for (const auto& [name, expected] : files) {
-    const std::string path = testsupport::TestDataFile(name);
-    if (path.empty()) continue;
-    ++found;
-    const std::vector<BYTE> tif = ReadAll(path);
-    ExpectCuts(name, tif, TiffCuts(tif), PX_TYPE_TIF, expected);
-  }
-  if (!found) GTEST_SKIP() << "test data missing";
+  if (!ExpectTestDataCuts(files, TiffCuts, PX_TYPE_TIF)) GTEST_SKIP() << "test data missing";
 }
 
 // ------------------------------------------------------------------- BMP
@@ -649,7 +644,7 @@ TEST(CutFiles, BmpMadeBitmapsKeepWhatTheyGave) {
 }
 
 TEST(CutFiles, BmpTestDataKeepsWhatItGave) {
-  const std::vector<std::pair<const char*, std::vector<uint64_t>>> files = {
+  const TestDataCases files = {
       {"gdk-pixbuf/test-images/randomly-modified/valid.1.bmp",
        {0x28553e9627361ae6ull, 0x28553e9627361ae6ull, 0x28553e9627361ae6ull, 0x28553e9627361ae6ull,
         0x28553e9627361ae6ull, 0x28553e9627361ae6ull, 0x28553e9627361ae6ull, 0x28553e9627361ae6ull,
@@ -661,15 +656,7 @@ TEST(CutFiles, BmpTestDataKeepsWhatItGave) {
         0x28553e9627361ae6ull, 0x28553e9627361ae6ull, 0x28553e9627361ae6ull, 0x28553e9627361ae6ull,
         0x28553e9627361ae6ull, 0x28553e9627361ae6ull, 0xe246fcfa98735679ull}},
   };
-  int found = 0;
-  for (const auto& [name, expected] : files) {
-    const std::string path = testsupport::TestDataFile(name);
-    if (path.empty()) continue;
-    ++found;
-    const std::vector<BYTE> bmp = ReadAll(path);
-    ExpectCuts(name, bmp, BmpCuts(bmp), PX_TYPE_BMP, expected);
-  }
-  if (!found) GTEST_SKIP() << "test data missing";
+  if (!ExpectTestDataCuts(files, BmpCuts, PX_TYPE_BMP)) GTEST_SKIP() << "test data missing";
 }
 
 }  // namespace
