@@ -24,6 +24,7 @@
 #include "imagelib/codecs/png.h"
 #include "imagelib/codecs/raw.h"
 #include "imagelib/codecs/ska.h"
+#include "imagelib/codecs/stdioend.h"
 #include "imagelib/codecs/tga.h"
 #include "imagelib/codecs/tif.h"
 #include "imagelib/codecs/wbmp.h"
@@ -135,6 +136,9 @@ bool PxImage::Decode(PxFile* hFile, DWORD type) {
     return false;
   }
   const bool sizeOnly = GetEscape() == -1;
+  // Bytes in memory read as the same bytes in a file.
+  StdioEndFile stream(hFile);
+  PxFile* const f = &stream;
 
   // A decoder must leave pixels unless only the size was asked for.
   auto produced = [&](std::unique_ptr<PxImage>& codec, bool ok) {
@@ -146,16 +150,16 @@ bool PxImage::Decode(PxFile* hFile, DWORD type) {
   };
 
   if (type == PX_TYPE_UNKNOWN) {
-    const long start = hFile->Tell();
+    const long start = f->Tell();
     for (DWORD t : kDecodeTryOrder) {
       bool ok;
-      std::unique_ptr<PxImage> codec = DecodeWith(t, 0, *this, hFile, ok);
+      std::unique_ptr<PxImage> codec = DecodeWith(t, 0, *this, f, ok);
       if (produced(codec, ok)) return Transfer(*codec, true);
-      hFile->Seek(start, SEEK_SET);
+      f->Seek(start, SEEK_SET);
     }
   } else {
     bool ok;
-    std::unique_ptr<PxImage> codec = DecodeWith(type, type, *this, hFile, ok);
+    std::unique_ptr<PxImage> codec = DecodeWith(type, type, *this, f, ok);
     if (codec) {
       if (produced(codec, ok)) return Transfer(*codec, true);
       // Our own frames array is sized by our count: keep the two together.

@@ -81,7 +81,7 @@ long PxIOFile::Scanf(const char* format, void* output) {
 // --------------------------------------------------------------- PxMemFile
 
 namespace {
-// Largest data size a memory stream holds (positions are signed 32-bit).
+// Largest data size a memory stream holds (its size is signed 32-bit).
 constexpr size_t kMaxMemSize = INT32_MAX;
 }  // namespace
 
@@ -133,7 +133,7 @@ unsigned int PxMemFile::Read(void* buffer, unsigned int size, unsigned int count
   const size_t left = static_cast<size_t>(m_Size - m_Position);
   const size_t n = want < left ? want : left;
   std::memcpy(buffer, m_pBuffer + m_Position, n);
-  m_Position += static_cast<int32_t>(n);
+  m_Position += static_cast<int64_t>(n);
   return static_cast<unsigned int>(n / size);
 }
 
@@ -147,13 +147,14 @@ unsigned int PxMemFile::Write(const void* buffer, unsigned int size, unsigned in
   if (!m_pBuffer || !buffer) return 0;
   const size_t n = static_cast<size_t>(size) * count;
   if (n == 0) return 0;
-  const size_t end = static_cast<size_t>(m_Position) + n;
-  if (end > kMaxMemSize) return 0;
+  const size_t pos = static_cast<size_t>(m_Position);
+  if (pos > kMaxMemSize || n > kMaxMemSize - pos) return 0;
+  const size_t end = pos + n;
   if (end > m_Edge && !Grow(end)) return 0;
   FillGap();
   std::memcpy(m_pBuffer + m_Position, buffer, n);
-  m_Position = static_cast<int32_t>(end);
-  if (m_Position > m_Size) m_Size = m_Position;
+  m_Position = static_cast<int64_t>(end);
+  if (m_Position > m_Size) m_Size = static_cast<int32_t>(m_Position);
   return count;
 }
 
@@ -166,17 +167,16 @@ bool PxMemFile::Seek(long offset, int origin) {
     case SEEK_END: base = m_Size; break;
     default: return false;
   }
-  // offset is at most 64 bits and base below 2^31: no overflow in long long
-  // unless offset is near its limit, which the range test below covers.
+  // As on a file, any position past the end may be reached; reads there
+  // give nothing and writes beyond what a stream can hold fail.
   long long pos;
   if (__builtin_add_overflow(base, static_cast<long long>(offset), &pos)) return false;
   if (pos < 0) pos = 0;
-  if (pos > static_cast<long long>(kMaxMemSize)) return false;
-  m_Position = static_cast<int32_t>(pos);
+  m_Position = pos;
   return true;
 }
 
-long PxMemFile::Tell() { return m_pBuffer ? m_Position : -1; }
+long PxMemFile::Tell() { return m_pBuffer ? static_cast<long>(m_Position) : -1; }
 
 long PxMemFile::Size() { return m_pBuffer ? m_Size : -1; }
 
@@ -191,12 +191,12 @@ long PxMemFile::Error() {
 
 bool PxMemFile::PutC(unsigned char c) {
   if (!m_pBuffer) return false;
+  if (static_cast<size_t>(m_Position) >= kMaxMemSize) return false;
   const size_t end = static_cast<size_t>(m_Position) + 1;
-  if (end > kMaxMemSize) return false;
   if (static_cast<size_t>(m_Position) >= m_Edge && !Grow(end)) return false;
   FillGap();
   m_pBuffer[m_Position++] = c;
-  if (m_Position > m_Size) m_Size = m_Position;
+  if (m_Position > m_Size) m_Size = static_cast<int32_t>(m_Position);
   return true;
 }
 

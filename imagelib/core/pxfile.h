@@ -93,6 +93,7 @@ class PxMemFile : public PxFile {
   BYTE* m_pBuffer;
   int32_t m_Size;
   bool m_bFreeOnClose;
-  int32_t m_Position;
+  // May lie past the data, as far as a file's position may.
+  int64_t m_Position;
   DWORD m_Edge;  // bytes allocated
 };

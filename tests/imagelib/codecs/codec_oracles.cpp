@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include <gtest/gtest.h>
 #include <jpeglib.h>
 
 #include "support/checksum.h"
@@ -254,9 +255,23 @@ bool DecodeBytes(const std::vector<uint8_t>& bytes, PxImage& img, DWORD type) {
   return img.Decode(const_cast<BYTE*>(bytes.data()), DWORD(bytes.size()), type);
 }
 
-std::string DecodeDigest(const std::vector<uint8_t>& bytes, DWORD type) {
-  PxImage img;
-  if (!DecodeBytes(bytes, img, type)) return "refused";
+bool DecodeBytesFromFile(const std::vector<uint8_t>& bytes, PxImage& img, DWORD type) {
+  FILE* fp = std::tmpfile();
+  if (!fp) {
+    ADD_FAILURE() << "no temporary file";
+    return false;
+  }
+  const bool written =
+      std::fwrite(bytes.data(), 1, bytes.size(), fp) == bytes.size() && std::fseek(fp, 0, SEEK_SET) == 0;
+  EXPECT_TRUE(written) << "temporary file not written";
+  const bool ok = written && img.Decode(fp, type);
+  std::fclose(fp);
+  return ok;
+}
+
+namespace {
+
+std::string Digest(const PxImage& img) {
   testsupport::Checksum c;
   c.Int(img.GetWidth());
   c.Int(img.GetHeight());
@@ -281,6 +296,15 @@ std::string DecodeDigest(const std::vector<uint8_t>& bytes, DWORD type) {
   char text[17];
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(c.Value()));
   return text;
+}
+
+}  // namespace
+
+std::string DecodeDigest(const std::vector<uint8_t>& bytes, DWORD type) {
+  PxImage fromMemory, fromFile;
+  const std::string memory = DecodeBytes(bytes, fromMemory, type) ? Digest(fromMemory) : "refused";
+  const std::string file = DecodeBytesFromFile(bytes, fromFile, type) ? Digest(fromFile) : "refused";
+  return memory == file ? memory : "memory " + memory + ", file " + file;
 }
 
 }  // namespace oracle

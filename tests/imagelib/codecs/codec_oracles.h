@@ -96,11 +96,15 @@ inline RGBQUAD TopDown(const PxImage& img, uint32_t x, uint32_t y) {
 std::vector<uint8_t> EncodeToBytes(PxImage& img, DWORD type);
 std::vector<uint8_t> EncodeToBytes(PxImage&& img, DWORD type);
 bool DecodeBytes(const std::vector<uint8_t>& bytes, PxImage& img, DWORD type);
+// The same bytes read from a file, as the program reads pictures.
+bool DecodeBytesFromFile(const std::vector<uint8_t>& bytes, PxImage& img, DWORD type);
 
 // What a decode gives, as 16 hex digits: "refused", or a hash of the size,
 // depth, palette, every pixel (index, colour and alpha, which is 255 without
 // an alpha plane), the transparent index and colour and the frame count.
 // Tables of expected digests pin a decoder's results down byte for byte.
+// The bytes are decoded from memory and from a file; when the two differ,
+// the result says "memory <digest>, file <digest>".
 std::string DecodeDigest(const std::vector<uint8_t>& bytes, DWORD type);
 
 // A test name from a file path or a description: the last path part, with

@@ -307,13 +307,25 @@ TEST(TgaDecode, ErrorTexts) {
       {"width 0", with([](TgaSpec& s) { s.width = 0; }), "bad TGA header"},
       {"depth 0", with([](TgaSpec& s) { s.depth = 0; }), "bad TGA header"},
       {"depth 12", with([](TgaSpec& s) { s.depth = 12; }), "bad TGA header"},
-      {"rows missing", with([](TgaSpec& s) { s.data.resize(6); }), "corrupted TGA"},
+      {"rows missing", with([](TgaSpec& s) { s.data.resize(4); }), "corrupted TGA"},
       {"too large", with([](TgaSpec& s) { s.width = s.height = 65535; }), "TGA Create failed"},
   };
   for (const auto& c : cases) {
     PxImage img;
     EXPECT_FALSE(oracle::DecodeBytes(c.bytes, img, PX_TYPE_TGA)) << c.name;
     EXPECT_STREQ(img.GetLastError(), c.text) << c.name;
+  }
+  // A file that ends where its last row starts is at its end only once that
+  // row comes up short: the row stays as the picture was made, from memory
+  // as from a file.
+  for (bool fromFile : {false, true}) {
+    PxImage img;
+    const Bytes bytes = with([](TgaSpec& s) { s.data.resize(6); });
+    ASSERT_TRUE(fromFile ? oracle::DecodeBytesFromFile(bytes, img, PX_TYPE_TGA)
+                         : oracle::DecodeBytes(bytes, img, PX_TYPE_TGA))
+        << img.GetLastError();
+    EXPECT_EQ(img.GetHeight(), 2u);
+    EXPECT_EQ(Top(img, 1, 0).rgbRed, 0);
   }
 }
 

@@ -116,7 +116,6 @@ TEST(WbmpDecode, ErrorTexts) {
       {"width 2^31", {0x00, 0x00, 0x88, 0x80, 0x80, 0x80, 0x00, 0x01, 0x00}, "Corrupted WBMP"},
       {"width of six bytes", {0x00, 0x00, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01, 0x01, 0x00}, "Corrupted WBMP"},
       {"header cut short", {0x00, 0x00, 0x05}, "Not a WBMP"},
-      {"no rows", {0x00, 0x00, 0x05, 0x05}, "Not a WBMP"},
       {"too large", {0x00, 0x00, 0x87, 0xFF, 0xFF, 0x7F, 0x87, 0xFF, 0xFF, 0x7F, 0x00}, "WBMP Create failed"},
   };
   for (const auto& c : cases) {
@@ -136,6 +135,18 @@ TEST(WbmpDecode, ShortRowsStayClearedAndTheSizeAloneIsRead) {
   EXPECT_EQ(img.GetPixelIndex(8, 2), 0);
   EXPECT_EQ(img.GetPixelIndex(0, 0), 0);
   EXPECT_EQ(img.GetPaletteColor(1).rgbRed, 255);
+
+  // A header without rows is a picture of rows never read, from memory as
+  // from a file.
+  for (bool fromFile : {false, true}) {
+    const Bytes header = {0x00, 0x00, 0x05, 0x05};
+    PxImage blank;
+    ASSERT_TRUE(fromFile ? oracle::DecodeBytesFromFile(header, blank, PX_TYPE_WBMP)
+                         : oracle::DecodeBytes(header, blank, PX_TYPE_WBMP))
+        << blank.GetLastError();
+    EXPECT_EQ(blank.GetWidth(), 5u);
+    EXPECT_EQ(blank.GetPixelIndex(4, 4), 0);
+  }
 
   PxImage size;
   Bytes copy = bytes;

@@ -220,9 +220,20 @@ TEST(PxMemFile, RefusesWritesBeyond2GiB) {
   EXPECT_FALSE(f.PutC(1));
   EXPECT_EQ(f.Size(), 0);
   EXPECT_EQ(f.Capacity(), 0u);
-  EXPECT_FALSE(f.Seek(1, SEEK_CUR));
-  // Item size times count overflowing 32 bits is refused as well.
+  // As on a file, positions beyond can be reached, and nothing is read or
+  // written there.
   BYTE b = 0;
+  for (long far : {0x80000000L, 1L << 40}) {
+    ASSERT_TRUE(f.Seek(far, SEEK_SET));
+    EXPECT_EQ(f.Tell(), far);
+    EXPECT_EQ(f.Write("ab", 1, 2), 0u);
+    EXPECT_FALSE(f.PutC(1));
+    EXPECT_EQ(f.Read(&b, 1, 1), 0u);
+    EXPECT_TRUE(f.Eof());
+  }
+  EXPECT_EQ(f.Size(), 0);
+  EXPECT_EQ(f.Capacity(), 0u);
+  // Item size times count overflowing 32 bits is refused as well.
   ASSERT_TRUE(f.Seek(0, SEEK_SET));
   EXPECT_EQ(f.Write(&b, 0x10000, 0x10000), 0u);
 }
