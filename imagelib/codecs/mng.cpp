@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "imagelib/codecs/byteorder.h"
+#include "imagelib/codecs/png.h"
 #include "imagelib/core/pxfile.h"
 
 // Decoding lets libmng display the stream onto a canvas of our own (8-bit
@@ -281,6 +282,32 @@ bool SetDecodeCallbacks(mng_handle h) {
          mng_setcb_getalphaline(h, GetAlphaLine) == MNG_NOERROR;
 }
 
+// libmng reads plain PNG streams too. One whose data cannot fill its picture
+// is left alone, as the PNG codec leaves it: libmng would make and paint the
+// whole canvas before it ran out of data.
+bool PlainPngFits(PxFile* f) {
+  static const BYTE kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  const long start = f->Tell();
+  BYTE head[8 + 8 + 13];  // the signature and the header chunk's length, type and data
+  bool fits = true;
+  if (f->Read(head, 1, sizeof head) == sizeof head && std::memcmp(head, kPngSignature, 8) == 0 &&
+      Be32(head + 8) == 13 && std::memcmp(head + 12, "IHDR", 4) == 0) {
+    const BYTE depth = head[24];
+    int channels = 0;  // colour types libpng knows; the others are libmng's to refuse
+    switch (head[25]) {
+      case 0: case 3: channels = 1; break;
+      case 2: channels = 3; break;
+      case 4: channels = 2; break;
+      case 6: channels = 4; break;
+    }
+    // Everything after the header chunk's checksum counts.
+    if (channels && f->Seek(start + long{sizeof head} + 4, SEEK_SET))
+      fits = PxImagePNG::ImageDataFits(f, Be32(head + 16), Be32(head + 20), depth * channels);
+  }
+  f->Seek(start, SEEK_SET);
+  return fits;
+}
+
 bool SetEncodeCallbacks(mng_handle h) {
   return mng_setcb_errorproc(h, ErrorProc) == MNG_NOERROR &&
          mng_setcb_openstream(h, OpenStream) == MNG_NOERROR &&
@@ -400,6 +427,10 @@ bool PxImageMNG::AfterDisplayCall(int32_t result, int32_t& frames) {
 
 bool PxImageMNG::Decode(PxFile* hFile) {
   if (!hFile) return false;
+  if (GetEscape() != -1 && !PlainPngFits(hFile)) {
+    SetLastError("PNG: the file is too short for its picture size");
+    return false;
+  }
   ReleaseLibrary();
   const float speed = m_Data.speed;
   m_Data = CallbackData{};

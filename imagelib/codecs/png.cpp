@@ -12,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "imagelib/codecs/remaining.h"
 #include "imagelib/core/pxfile.h"
 
 // Everything libpng may jump out of runs in DecodeWithLibrary and
@@ -209,7 +210,9 @@ bool PxImagePNG::DecodeWithLibrary(DecodeSession& s) {
     default: RaiseError(png_jmpbuf(png), "unknown PNG color type");
   }
   const int pixelDepth = s.bitDepth * channels;
-  if (!ImageDataFits(s, pixelDepth)) {
+  // libpng stops at the first image data chunk: what follows holds the
+  // compressed rows.
+  if (!ImageDataFits(s.file, s.width, s.height, pixelDepth)) {
     RaiseError(png_jmpbuf(png), "PNG: the file is too short for its picture size");
   }
   const DWORD bpp = channels == 1 ? static_cast<DWORD>(std::min(pixelDepth, 8)) : channels == 2 ? 8u : 24u;
@@ -287,16 +290,12 @@ bool PxImagePNG::DecodeWithLibrary(DecodeSession& s) {
   return true;
 }
 
-bool PxImagePNG::ImageDataFits(DecodeSession& s, int pixelDepth) {
-  // libpng stops at the first image data chunk: what follows holds the
-  // compressed rows. Streams of unknown length are not judged.
-  const long size = s.file->Size();
-  const long position = s.file->Tell();
-  if (size < 0 || position < 0 || position > size) return true;
-  const uint64_t left = static_cast<uint64_t>(size - position);
+bool PxImagePNG::ImageDataFits(PxFile* file, uint32_t width, uint32_t height, int pixelDepth) {
+  const long left = StreamRemaining(file);
+  if (left < 0) return true;
   // At least the pixels' own bits, without the filter bytes of the rows.
   const unsigned __int128 bits =
-      static_cast<unsigned __int128>(uint64_t{s.width} * s.height) * static_cast<unsigned>(pixelDepth);
+      static_cast<unsigned __int128>(uint64_t{width} * height) * static_cast<unsigned>(pixelDepth);
   return (bits + 7) / 8 <= static_cast<unsigned __int128>(left) * kMaxInflateRatio;
 }
 

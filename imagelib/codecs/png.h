@@ -2,6 +2,7 @@
 // PNG pictures through libpng 1.6.
 
 #include <csetjmp>
+#include <cstdint>
 
 #include "imagelib/core/pximage.h"
 
@@ -16,6 +17,12 @@ class PxImagePNG : public PxImage {
 
   // Widens one row of 2-bit pixels, in place, to 4-bit pixels (width pixels).
   static void Expand2to4Bpp(BYTE* row, DWORD width);
+
+  // False when `width` x `height` pixels of `pixelDepth` bits cannot come
+  // out of what is left of the file from its position (where the
+  // compressed rows start, or before), however well they were compressed.
+  // Streams of unknown length are not judged.
+  static bool ImageDataFits(PxFile* file, uint32_t width, uint32_t height, int pixelDepth);
 
   // Puts `message` in the last-error text (cut to its buffer; an empty one
   // keeps the text) and jumps back to `jump`, the jump point of the libpng
@@ -32,7 +39,4 @@ class PxImagePNG : public PxImage {
   // Copies what libpng reports of the file into the new picture (resolution,
   // palette, transparency).
   void TakeFileAttributes(DecodeSession& s);
-  // False when the rows the header promises cannot come out of what is
-  // left of the file, however well it were compressed.
-  bool ImageDataFits(DecodeSession& s, int pixelDepth);
 };

@@ -173,11 +173,13 @@ bool PxImageTGA::Decode(PxFile* hFile) {
 
   if (h.IdLength > 0) hFile->Seek(h.IdLength, SEEK_CUR);
 
-  // Grey with alpha becomes 8-bit grey and the alpha plane.
+  // Grey with alpha becomes 8-bit grey and the alpha plane. The plane is
+  // made clear and each row is made opaque as it is reached: a file that
+  // ends long before its last row costs no more than it holds.
   const bool greyAlpha = IsGreyAlpha(h);
   const bool withAlpha = h.PixelDepth == 32 || greyAlpha;
   Create(h.ImageWidth, h.ImageHeight, greyAlpha ? 8 : h.PixelDepth, PX_TYPE_TGA);
-  if (withAlpha) AlphaCreate();
+  if (withAlpha) AlphaCreateClear();
   if (!IsValid() || (withAlpha && !AlphaIsValid())) return fail("TGA Create failed");
   if (GetEscape()) return fail("Cancelled");
 
@@ -212,6 +214,7 @@ bool PxImageTGA::Decode(PxFile* hFile) {
     // Alpha goes straight into the stored row, so no flip of the plane follows.
     const LONG row = static_cast<LONG>(topDown ? height - 1 - y : y);
     BYTE* dest = GetBits(static_cast<DWORD>(row));
+    if (withAlpha) std::memset(AlphaGetPointer(0, row), 255, h.ImageWidth);
     if (IsRle(h.ImageType)) {
       leftover = ReadRleRow(dest, h, hFile, h.ImageWidth, row, leftover);
     } else {

@@ -59,9 +59,11 @@ bool PxImageWBMP::Decode(PxFile* hFile) {
   if (!IsValid()) return fail("WBMP Create failed");
   SetGrayPalette();
 
-  // Rows missing at the end of the file stay as Create left them.
+  // Reading stops at the first short row: the rows after it stay as Create
+  // left them, however many the header claims.
   const unsigned rowBytes = (width + 7) / 8;
-  for (DWORD y = height; y-- > 0;) hFile->Read(GetBits(y), 1, rowBytes);
+  for (DWORD y = height; y-- > 0;)
+    if (hFile->Read(GetBits(y), 1, rowBytes) != rowBytes) break;
   return true;
 }
 

@@ -8,6 +8,7 @@
 // checksum; a mismatch prints the checksums the file now gives.
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -16,10 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "codec_oracles.h"
 #include "gif_writer.h"
 #include "imagelib/core/pximage.h"
 #include "support/bmpfixture.h"
 #include "support/checksum.h"
+#include "support/photolike.h"
 #include "support/scratchdir.h"
 #include "support/testdata.h"
 
@@ -39,12 +42,13 @@ void AddPicture(testsupport::Checksum& c, const PxImage& img) {
   c.Bytes(&t, sizeof t);
 }
 
-// Frame `frame` of the bytes; `frames` receives the frame count.
-void AddDecode(testsupport::Checksum& c, const std::vector<BYTE>& bytes, DWORD type, int frame,
+// Frame `frame` of the bytes, read from memory or from a file; `frames`
+// receives the frame count.
+void AddDecode(testsupport::Checksum& c, const std::vector<BYTE>& bytes, DWORD type, bool fromFile, int frame,
                int* frames = nullptr) {
   PxImage img;
   img.SetFrameNumber(frame);
-  const bool ok = img.Decode(const_cast<BYTE*>(bytes.data()), DWORD(bytes.size()), type);
+  const bool ok = fromFile ? oracle::DecodeBytesFromFile(bytes, img, type) : oracle::DecodeBytes(bytes, img, type);
   if (frames) *frames = img.GetNumFrames();
   c.Int(ok);
   c.Int(img.GetNumFrames());
@@ -56,12 +60,12 @@ void AddDecode(testsupport::Checksum& c, const std::vector<BYTE>& bytes, DWORD t
 }
 
 // The first `length` bytes, decoded as frame 0 and as the last frame.
-uint64_t CutChecksum(const std::vector<BYTE>& file, size_t length, DWORD type) {
+uint64_t CutChecksum(const std::vector<BYTE>& file, size_t length, DWORD type, bool fromFile) {
   const std::vector<BYTE> cut(file.begin(), file.begin() + long(std::min(length, file.size())));
   testsupport::Checksum c;
   int frames = 0;
-  AddDecode(c, cut, type, 0, &frames);
-  if (frames > 1) AddDecode(c, cut, type, frames - 1);
+  AddDecode(c, cut, type, fromFile, 0, &frames);
+  if (frames > 1) AddDecode(c, cut, type, fromFile, frames - 1);
   return c.Value();
 }
 
@@ -83,10 +87,16 @@ std::string Hex(uint64_t v) {
   return os.str();
 }
 
+// Each cut is read from memory and from a file, which must give the same.
 void ExpectCuts(const std::string& name, const std::vector<BYTE>& file, const std::vector<size_t>& cuts,
                 DWORD type, const std::vector<uint64_t>& expected) {
   std::vector<uint64_t> got;
-  for (size_t length : cuts) got.push_back(CutChecksum(file, length, type));
+  for (size_t length : cuts) {
+    const uint64_t fromFile = CutChecksum(file, length, type, true);
+    EXPECT_EQ(CutChecksum(file, length, type, false), fromFile)
+        << name << ", " << length << " bytes: memory and file differ";
+    got.push_back(fromFile);
+  }
   std::string line = "{";
   for (size_t k = 0; k < got.size(); ++k) line += (k ? ", " : "") + Hex(got[k]);
   line += "}";
@@ -657,6 +667,384 @@ TEST(CutFiles, BmpTestDataKeepsWhatItGave) {
         0x28553e9627361ae6ull, 0x28553e9627361ae6ull, 0xe246fcfa98735679ull}},
   };
   if (!ExpectTestDataCuts(files, BmpCuts, PX_TYPE_BMP)) GTEST_SKIP() << "test data missing";
+}
+
+// ------------------------------------------------------------------ WBMP
+
+// A picture of width x height 1-bit pixels in the format's own order.
+std::vector<BYTE> MadeWbmp(DWORD width, DWORD height) {
+  PxImage p(width, height, 1, 0);
+  p.SetGrayPalette();
+  for (LONG y = 0; y < LONG(height); ++y)
+    for (LONG x = 0; x < LONG(width); ++x) p.SetPixelIndex(x, y, BYTE((x * 3 + y * 5) % 7 < 3));
+  return oracle::EncodeToBytes(p, PX_TYPE_WBMP);
+}
+
+// A header that claims `rows` rows of `width` pixels over a few bytes.
+std::vector<BYTE> TallWbmp(BYTE width, DWORD rows) {
+  std::vector<BYTE> f = {0, 0, width};
+  for (int shift = 28; shift > 0; shift -= 7)
+    if (rows >> shift) f.push_back(BYTE(0x80 | ((rows >> shift) & 0x7F)));
+  f.push_back(BYTE(rows & 0x7F));
+  for (int i = 0; i < 40; ++i) f.push_back(BYTE(i * 37 + 11));
+  return f;
+}
+
+// The type, the fixed header and both sizes; then the rows.
+std::vector<size_t> WbmpCuts(const std::vector<BYTE>& wbmp) {
+  size_t header = 2;
+  for (int n = 0; n < 2 && header < wbmp.size(); ++header)
+    if (!(wbmp[header] & 0x80)) ++n;
+  return Cuts(header, 0, wbmp.size());
+}
+
+TEST(CutFiles, WbmpKeepsWhatItGave) {
+  const std::vector<std::pair<MadeCase, std::vector<BYTE>>> cases = {
+      {{"13 x 7",
+        {0x18bbe00f80e92abcull, 0x2c4f8ee62d4142c5ull, 0xf1586b19813ec1d5ull, 0x81a5e400dc6eae9full,
+         0xc8639cf9c68cc42bull, 0x8386dfd71a22466ull, 0x1d18e56dfc52354eull, 0xc15c7e9fd3fd8b34ull,
+         0xcb48b10b15d86456ull, 0x922a16cf4222d7f6ull, 0x3f3bae1128d461cbull}}, MadeWbmp(13, 7)},
+      {{"16 x 9",
+        {0x199be580b5eb9d2bull, 0xb2489896f8bc8499ull, 0x56b55dec7bb9438bull, 0x74ab423f96ad7720ull,
+         0x89ee6fd8466a87ccull, 0xba82cbceaec74573ull, 0xcc0ffaaa36b21378ull, 0x87b2828ff1208ccbull,
+         0xef16cc6ae17cc6d1ull, 0x6ecd16490f1ce1f8ull, 0xad8615a2733a15dfull}}, MadeWbmp(16, 9)},
+      {{"3 wide, 50000 rows claimed",
+        {0xeae595fd767dd278ull, 0xfeb532babfc7bbecull, 0xbf5c4f7e2f7323c0ull, 0xa9d70e7b24783b14ull,
+         0xe6da6e5135420f08ull, 0x5c51040b586ea85cull, 0xec84842aeeb36e90ull, 0x265f3a7762617884ull,
+         0xe6162f53535a6618ull, 0xe3b88d3682af914cull, 0x34509db7f2abb20ull}}, TallWbmp(3, 50000)},
+      {{"20 wide, 3000 rows claimed",
+        {0x2d550c036f94b4d7ull, 0xd3feb865dfbdd2bbull, 0xdbfbb46c845f72dull, 0x758b8a44d0850493ull,
+         0xe1260a330adccbc7ull, 0xdabe909b39b9f4b9ull, 0x852a5925e28c82e7ull, 0xc567ff07fc2afd7bull,
+         0xaa11a4608d39e48dull, 0xb6ee544c90e9c383ull, 0xc39bb4e902f5de37ull}}, TallWbmp(20, 3000)},
+  };
+  for (const auto& [c, wbmp] : cases) ExpectCuts(c.name, wbmp, WbmpCuts(wbmp), PX_TYPE_WBMP, c.expected);
+}
+
+// ------------------------------------------------------------------- TGA
+
+// A 20 x 16 picture of 24 or 32 bits, from the bottom or from the top; with
+// `rle`, runs and literal packets of 1 to 11 pixels, some crossing into the
+// next row.
+std::vector<BYTE> MadeTga(int bits, bool rle, bool topDown) {
+  const int width = 20, height = 16, bytes = bits / 8;
+  std::vector<BYTE> f = {0, 0, BYTE(rle ? 10 : 2), 0, 0, 0, 0, 0, 0, 0, 0, 0, BYTE(width), 0, BYTE(height), 0,
+                         BYTE(bits), BYTE((topDown ? 0x20 : 0) | (bits == 32 ? 8 : 0))};
+  auto pixel = [&](int i) {
+    for (int k = 0; k < bytes; ++k) f.push_back(BYTE((i * 7 + k * 61 + 5) % 251));
+  };
+  const int pixels = width * height;
+  if (!rle) {
+    for (int i = 0; i < pixels; ++i) pixel(i);
+    return f;
+  }
+  for (int i = 0, packet = 0; i < pixels; ++packet) {
+    const int count = std::min(pixels - i, 1 + packet * 4 % 11);
+    if (packet % 2) {
+      f.push_back(BYTE(0x80 | (count - 1)));
+      pixel(i);
+    } else {
+      f.push_back(BYTE(count - 1));
+      for (int k = 0; k < count; ++k) pixel(i + k);
+    }
+    i += count;
+  }
+  return f;
+}
+
+// Uncompressed files are also cut where their last two rows start: a
+// stream at its end before a row and a row that comes up short are told
+// apart.
+std::vector<size_t> TgaCuts(const std::vector<BYTE>& tga) {
+  const size_t header = 18 + (tga.empty() ? 0 : tga[0]);
+  const size_t table = tga.size() > 7 && tga[1] ? size_t(tga[5] | tga[6] << 8) * ((tga[7] + 7u) / 8) : 0;
+  std::vector<size_t> cuts = Cuts(header, table, tga.size());
+  if (tga.size() >= 18 && tga[2] < 9) {
+    const size_t row = size_t(tga[12] | tga[13] << 8) * ((tga[16] + 7u) / 8);
+    for (size_t back : {row, 2 * row})
+      if (back && tga.size() > header + table + back) cuts.push_back(tga.size() - back);
+  }
+  return cuts;
+}
+
+TEST(CutFiles, TgaMadeFilesKeepWhatTheyGave) {
+  const std::vector<std::pair<MadeCase, std::vector<BYTE>>> cases = {
+      {{"24-bit, from the bottom",
+        {0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull,
+         0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull,
+         0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x9eb8c3ad2e78cbe2ull, 0x6c532b0ddc2ae209ull,
+         0x3d2d5508a332ca43ull}}, MadeTga(24, false, false)},
+      {{"32-bit, from the top",
+        {0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull,
+         0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull,
+         0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x207530372c90a2a8ull, 0x2f55c117b9a6ef7ull,
+         0x3d2d5508a332ca43ull}}, MadeTga(32, false, true)},
+      {{"24-bit runs, from the top",
+        {0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull,
+         0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull,
+         0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0xea60a0a27db47800ull}}, MadeTga(24, true, true)},
+      {{"32-bit runs, from the bottom",
+        {0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull,
+         0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull,
+         0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x51dacea4e938a765ull}}, MadeTga(32, true, false)},
+  };
+  for (const auto& [c, tga] : cases) ExpectCuts(c.name, tga, TgaCuts(tga), PX_TYPE_TGA, c.expected);
+}
+
+TEST(CutFiles, TgaTestDataKeepsWhatItGave) {
+  const TestDataCases files = {
+      {"gdk-pixbuf/test-images/reftests/tga/gtk-logo-24bpp-bottom-left.tga",
+       {0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull,
+        0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull,
+        0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0xcb20a86ee948b25bull, 0xcb20a86ee948b25bull,
+        0x3d2d5508a332ca43ull}},
+      {"gdk-pixbuf/test-images/reftests/tga/gtk-logo-32bpp-top-right.tga",
+       {0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull,
+        0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull,
+        0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x4c96715a3f512471ull, 0xa21b704c9ef686c1ull,
+        0x3d2d5508a332ca43ull}},
+      {"gdk-pixbuf/test-images/reftests/tga/gtk-logo-rle-24bpp-top-left.tga",
+       {0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull,
+        0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull,
+        0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0xcb20a86ee948b25bull}},
+      {"gdk-pixbuf/test-images/reftests/tga/gtk-logo-rle-32bpp-bottom-right.tga",
+       {0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull,
+        0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull,
+        0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x4c96715a3f512471ull}},
+      {"gdk-pixbuf/test-images/reftests/tga/gtk-logo-cmap-rle-8bpp-top-left.tga",
+       {0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull,
+        0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull,
+        0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x1be604abbf37d5ffull}},
+      {"gdk-pixbuf/test-images/reftests/tga/gtk-logo-gray-rle-16bpp-bottom-left.tga",
+       {0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull,
+        0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull,
+        0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0xb9e9c1112e2e0642ull}},
+      {"gdk-pixbuf/test-images/randomly-modified/valid.1.tga",
+       {0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull,
+        0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull,
+        0x3d2d5508a332ca43ull, 0x3d2d5508a332ca43ull, 0x954412d9e31da485ull, 0xc84c12050a8dbca7ull,
+        0x3d2d5508a332ca43ull}},
+  };
+  if (!ExpectTestDataCuts(files, TgaCuts, PX_TYPE_TGA)) GTEST_SKIP() << "test data missing";
+}
+
+// ------------------------------------------------- PNG, MNG and JNG
+
+// PNG-style chunks: length, type, data, checksum.
+void PutBe32(std::vector<BYTE>& f, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) f.push_back(BYTE(v >> shift));
+}
+void PutChunk(std::vector<BYTE>& f, const char* type, const std::vector<BYTE>& data) {
+  PutBe32(f, uint32_t(data.size()));
+  const size_t start = f.size();
+  f.insert(f.end(), type, type + 4);
+  f.insert(f.end(), data.begin(), data.end());
+  PutBe32(f, uint32_t(crc32(0, f.data() + start, uInt(f.size() - start))));
+}
+
+// The chunks of a PNG stream after its signature.
+std::vector<BYTE> ChunksOf(const std::vector<BYTE>& png) { return std::vector<BYTE>(png.begin() + 8, png.end()); }
+
+// A 600 x 600 colour header over the rows of a 10 x 10 picture: far more
+// pixels than its data can hold.
+std::vector<BYTE> PngLargerThanItsData() {
+  std::vector<BYTE> png = oracle::EncodeToBytes(testsupport::PhotoLike(10, 10), PX_TYPE_PNG);
+  for (int i = 0; i < 2; ++i) {
+    png[16 + 4 * i] = 0, png[17 + 4 * i] = 0, png[18 + 4 * i] = 600 >> 8, png[19 + 4 * i] = 600 & 0xFF;
+  }
+  std::vector<BYTE> ihdr(png.begin() + 12, png.begin() + 29);
+  const uint32_t crc = uint32_t(crc32(0, ihdr.data(), uInt(ihdr.size())));
+  for (int k = 0; k < 4; ++k) png[29 + k] = BYTE(crc >> (24 - 8 * k));
+  return png;
+}
+
+std::vector<BYTE> MadePng(PxImage p, bool interlaced) {
+  p.SetCodecOption(interlaced ? 1 : 0, PX_TYPE_PNG);
+  return oracle::EncodeToBytes(p, PX_TYPE_PNG);
+}
+
+PxImage GreyWithAlpha() {
+  PxImage p(21, 13, 8, 0);
+  p.SetGrayPalette();
+  p.AlphaCreate();
+  for (LONG y = 0; y < 13; ++y)
+    for (LONG x = 0; x < 21; ++x) {
+      p.SetPixelIndex(x, y, BYTE(x * 11 + y * 7));
+      p.AlphaSetPixel(x, y, BYTE(255 - x * y));
+    }
+  return p;
+}
+
+// An MNG of two frames of 20 x 16, or a JNG whose data is a JPEG stream.
+std::vector<BYTE> MadeMng() {
+  std::vector<BYTE> f = {0x8A, 'M', 'N', 'G', 13, 10, 26, 10};
+  std::vector<BYTE> mhdr;
+  for (uint32_t v : {20u, 16u, 100u, 0u, 0u, 0u, 1u}) PutBe32(mhdr, v);
+  PutChunk(f, "MHDR", mhdr);
+  for (uint32_t seed : {3u, 9u}) {
+    const std::vector<BYTE> frame = ChunksOf(oracle::EncodeToBytes(testsupport::PhotoLike(20, 16, seed), PX_TYPE_PNG));
+    f.insert(f.end(), frame.begin(), frame.end());
+  }
+  PutChunk(f, "MEND", {});
+  return f;
+}
+
+std::vector<BYTE> MadeJng() {
+  std::vector<BYTE> f = {0x8B, 'J', 'N', 'G', 13, 10, 26, 10};
+  std::vector<BYTE> jhdr;
+  PutBe32(jhdr, 24);
+  PutBe32(jhdr, 18);
+  jhdr.insert(jhdr.end(), {10, 8, 8, 0, 0, 0, 0, 0});
+  PutChunk(f, "JHDR", jhdr);
+  PutChunk(f, "JDAT", oracle::EncodeToBytes(testsupport::PhotoLike(24, 18, 5), PX_TYPE_JPG));
+  PutChunk(f, "IEND", {});
+  return f;
+}
+
+// The signature and the first chunk (the header), then the rest.
+std::vector<size_t> ChunkStreamCuts(const std::vector<BYTE>& f) {
+  const size_t first = f.size() >= 12 ? size_t(f[8]) << 24 | size_t(f[9]) << 16 | size_t(f[10]) << 8 | f[11] : 0;
+  return Cuts(std::min(f.size(), 8 + 12 + first), 0, f.size());
+}
+
+// Made streams, each read with its own type and with the type unknown. The
+// PNG whose header claims more than its data can hold is refused either
+// way, also whole: libmng no longer takes it for a picture of a few rows
+// on an empty canvas.
+TEST(CutFiles, PngMngAndJngMadeStreamsKeepWhatTheyGave) {
+  const struct {
+    const char* name;
+    std::vector<BYTE> bytes;
+    DWORD type;
+    std::vector<uint64_t> own, unknown;
+  } cases[] = {
+      {"PNG, colour", MadePng(testsupport::PhotoLike(23, 17), false), PX_TYPE_PNG,
+       {0x99d628f131a2f08full, 0x99d628f131a2f08full, 0x99d628f131a2f08full, 0x99d628f131a2f08full,
+        0x99d628f131a2f08full, 0x99d628f131a2f08full, 0x99d628f131a2f08full, 0x99d628f131a2f08full,
+        0x99d628f131a2f08full, 0x99d628f131a2f08full, 0x3de3b9f614b9bfc1ull},
+       {0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull,
+        0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull,
+        0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x3de3b9f614b9bfc1ull}},
+      {"PNG, colour, interlaced", MadePng(testsupport::PhotoLike(23, 17, 4), true), PX_TYPE_PNG,
+       {0x99d628f131a2f08full, 0x99d628f131a2f08full, 0x99d628f131a2f08full, 0x99d628f131a2f08full,
+        0x99d628f131a2f08full, 0x99d628f131a2f08full, 0x99d628f131a2f08full, 0x99d628f131a2f08full,
+        0x99d628f131a2f08full, 0x99d628f131a2f08full, 0xc7623b604f7b65bull},
+       {0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull,
+        0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull,
+        0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0xc7623b604f7b65bull}},
+      {"PNG, grey with alpha", MadePng(GreyWithAlpha(), false), PX_TYPE_PNG,
+       {0x99d628f131a2f08full, 0x99d628f131a2f08full, 0x99d628f131a2f08full, 0x99d628f131a2f08full,
+        0x99d628f131a2f08full, 0x99d628f131a2f08full, 0x99d628f131a2f08full, 0x99d628f131a2f08full,
+        0x99d628f131a2f08full, 0x99d628f131a2f08full, 0x70c31d0c6d771253ull},
+       {0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull,
+        0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull,
+        0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x70c31d0c6d771253ull}},
+      {"PNG, 600 x 600 over the data of 10 x 10", PngLargerThanItsData(), PX_TYPE_PNG,
+       {0x99d628f131a2f08full, 0x99d628f131a2f08full, 0xc38412e5c0204009ull, 0xc38412e5c0204009ull,
+        0xc38412e5c0204009ull, 0xc38412e5c0204009ull, 0xc38412e5c0204009ull, 0xc38412e5c0204009ull,
+        0xc38412e5c0204009ull, 0xc38412e5c0204009ull, 0xc38412e5c0204009ull},
+       {0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull,
+        0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull,
+        0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull}},
+      {"MNG, two frames", MadeMng(), PX_TYPE_MNG,
+       {0xd3f972d13ae9c3baull, 0x1e9a889c158fc9d4ull, 0x1e9a889c158fc9d4ull, 0x1e9a889c158fc9d4ull,
+        0x1e9a889c158fc9d4ull, 0x1e9a889c158fc9d4ull, 0x1e9a889c158fc9d4ull, 0x1e9a889c158fc9d4ull,
+        0x1e9a889c158fc9d4ull, 0x1e9a889c158fc9d4ull, 0xeda91fbf981761fdull},
+       {0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull,
+        0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull,
+        0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0xeda91fbf981761fdull}},
+      {"JNG", MadeJng(), PX_TYPE_MNG,
+       {0xd3f972d13ae9c3baull, 0x1e9a889c158fc9d4ull, 0x1e9a889c158fc9d4ull, 0x1e9a889c158fc9d4ull,
+        0x1e9a889c158fc9d4ull, 0x1e9a889c158fc9d4ull, 0x1e9a889c158fc9d4ull, 0x1e9a889c158fc9d4ull,
+        0x1e9a889c158fc9d4ull, 0x1e9a889c158fc9d4ull, 0x842d86116f5e9673ull},
+       {0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull,
+        0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull,
+        0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x842d86116f5e9673ull}},
+  };
+  for (const auto& c : cases) {
+    ExpectCuts(std::string(c.name) + ", own type", c.bytes, ChunkStreamCuts(c.bytes), c.type, c.own);
+    ExpectCuts(std::string(c.name) + ", type unknown", c.bytes, ChunkStreamCuts(c.bytes), PX_TYPE_UNKNOWN,
+               c.unknown);
+  }
+}
+
+TEST(CutFiles, PngTestDataKeepsWhatItGaveWithEitherType) {
+  const std::vector<const char*> names = {
+      "skimage/foo3x5x4indexed.png",    "skimage/checker_bilevel.png",
+      "skimage/palette_color.png",      "skimage/chessboard_RGB.png",
+      "gdk-pixbuf/dpi.png",             "gdk-pixbuf/test-image.png",
+      "gdk-pixbuf/premature-end.png",   "gdk-pixbuf/test-images/gif-test-suite/four-colors-transparent.png",
+  };
+  const std::map<std::string, std::pair<std::vector<uint64_t>, std::vector<uint64_t>>> expected = {
+      {"skimage/foo3x5x4indexed.png",
+       {{0x99d628f131a2f08full, 0x99d628f131a2f08full, 0x99d628f131a2f08full, 0x99d628f131a2f08full,
+         0x99d628f131a2f08full, 0x99d628f131a2f08full, 0x99d628f131a2f08full, 0x99d628f131a2f08full,
+         0x99d628f131a2f08full, 0x99d628f131a2f08full, 0xf99f03a7ba68f9daull},
+        {0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull,
+         0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull,
+         0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0xf99f03a7ba68f9daull}}},
+      {"skimage/checker_bilevel.png",
+       {{0x99d628f131a2f08full, 0x99d628f131a2f08full, 0x99d628f131a2f08full, 0x99d628f131a2f08full,
+         0x99d628f131a2f08full, 0x99d628f131a2f08full, 0x99d628f131a2f08full, 0x99d628f131a2f08full,
+         0x99d628f131a2f08full, 0x99d628f131a2f08full, 0xcc54cd23a2f3270dull},
+        {0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull,
+         0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull,
+         0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0xcc54cd23a2f3270dull}}},
+      {"skimage/palette_color.png",
+       {{0x99d628f131a2f08full, 0x99d628f131a2f08full, 0x99d628f131a2f08full, 0x99d628f131a2f08full,
+         0x99d628f131a2f08full, 0x99d628f131a2f08full, 0x99d628f131a2f08full, 0x99d628f131a2f08full,
+         0xc38412e5c0204009ull, 0x99d628f131a2f08full, 0x3b03fd1d88fcf0d1ull},
+        {0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull,
+         0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull,
+         0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x3b03fd1d88fcf0d1ull}}},
+      {"skimage/chessboard_RGB.png",
+       {{0x99d628f131a2f08full, 0xc38412e5c0204009ull, 0xc38412e5c0204009ull, 0x99d628f131a2f08full,
+         0x99d628f131a2f08full, 0x99d628f131a2f08full, 0x99d628f131a2f08full, 0x99d628f131a2f08full,
+         0x99d628f131a2f08full, 0x99d628f131a2f08full, 0xf3ae4eeb916873e4ull},
+        {0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull,
+         0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull,
+         0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0xf3ae4eeb916873e4ull}}},
+      {"gdk-pixbuf/dpi.png",
+       {{0x99d628f131a2f08full, 0x99d628f131a2f08full, 0x99d628f131a2f08full, 0x99d628f131a2f08full,
+         0x99d628f131a2f08full, 0x99d628f131a2f08full, 0x99d628f131a2f08full, 0x99d628f131a2f08full,
+         0x99d628f131a2f08full, 0x99d628f131a2f08full, 0xe5fc0bd5fcd1d226ull},
+        {0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull,
+         0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull,
+         0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0xe5fc0bd5fcd1d226ull}}},
+      {"gdk-pixbuf/test-image.png",
+       {{0x99d628f131a2f08full, 0x99d628f131a2f08full, 0x99d628f131a2f08full, 0x99d628f131a2f08full,
+         0x99d628f131a2f08full, 0x99d628f131a2f08full, 0x99d628f131a2f08full, 0x99d628f131a2f08full,
+         0x99d628f131a2f08full, 0x99d628f131a2f08full, 0xa2c65f5255e6c258ull},
+        {0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull,
+         0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull,
+         0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0xa2c65f5255e6c258ull}}},
+      {"gdk-pixbuf/premature-end.png",
+       {{0x99d628f131a2f08full, 0x99d628f131a2f08full, 0x99d628f131a2f08full, 0x99d628f131a2f08full,
+         0x99d628f131a2f08full, 0x99d628f131a2f08full, 0x99d628f131a2f08full, 0x99d628f131a2f08full,
+         0x99d628f131a2f08full, 0x99d628f131a2f08full, 0x9267a7535d58ed81ull},
+        {0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull,
+         0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull,
+         0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x9267a7535d58ed81ull}}},
+      {"gdk-pixbuf/test-images/gif-test-suite/four-colors-transparent.png",
+       {{0x99d628f131a2f08full, 0x99d628f131a2f08full, 0xc38412e5c0204009ull, 0x99d628f131a2f08full,
+         0x99d628f131a2f08full, 0x99d628f131a2f08full, 0x99d628f131a2f08full, 0x99d628f131a2f08full,
+         0x99d628f131a2f08full, 0x99d628f131a2f08full, 0xe6fa922a392a2821ull},
+        {0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull,
+         0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull,
+         0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0xe6fa922a392a2821ull}}},
+  };
+  int found = 0;
+  for (const char* name : names) {
+    const std::string path = testsupport::TestDataFile(name);
+    if (path.empty()) continue;
+    ++found;
+    const std::vector<BYTE> file = testsupport::ReadFileBytes(path);
+    const auto it = expected.find(name);
+    const std::pair<std::vector<uint64_t>, std::vector<uint64_t>> none;
+    const auto& want = it == expected.end() ? none : it->second;
+    ExpectCuts(std::string(name) + ", own type", file, ChunkStreamCuts(file), PX_TYPE_PNG, want.first);
+    ExpectCuts(std::string(name) + ", type unknown", file, ChunkStreamCuts(file), PX_TYPE_UNKNOWN, want.second);
+  }
+  if (!found) GTEST_SKIP() << "test data missing";
 }
 
 }  // namespace

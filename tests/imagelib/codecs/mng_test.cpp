@@ -352,6 +352,49 @@ TEST(MngDecode, DamagedStreamsFailWithAText) {
   EXPECT_STRNE(img.GetLastError(), "");
 }
 
+// libmng reads plain PNG streams as well. One whose data could not fill its
+// picture however well compressed is refused before libmng makes a canvas,
+// with the PNG codec's text; one that can is read as before.
+TEST(MngDecode, PlainPngStreamsTooShortForTheirPictureAreRefused) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool decodes;
+  };
+  ChunkWriter tall(false);
+  {
+    std::vector<uint8_t> ihdr;
+    ChunkWriter::Be32(ihdr, 9000);
+    ChunkWriter::Be32(ihdr, 9000);
+    ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
+    tall.Chunk("IHDR", ihdr);
+    const std::vector<uint8_t> raw(4 * 31, 0);
+    uLongf n = compressBound(uLong(raw.size()));
+    std::vector<uint8_t> packed(n);
+    compress2(packed.data(), &n, raw.data(), uLong(raw.size()), 9);
+    packed.resize(n);
+    tall.Chunk("IDAT", packed).Chunk("IEND");
+  }
+  const Case cases[] = {
+      {"9000 x 9000 in 69 bytes", tall.bytes, false},
+      {"64 x 48 of one colour", ChunkWriter(false).Image(64, 48, 10, 20, 30).bytes, true},
+  };
+  ASSERT_EQ(cases[0].bytes.size(), 69u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PxImage img;
+    img.SetLastError("");
+    EXPECT_EQ(Decode(c.bytes, img), c.decodes) << img.GetLastError();
+    EXPECT_EQ(img.IsValid(), c.decodes);
+    if (c.decodes) {
+      EXPECT_EQ(img.GetWidth(), 64u);
+      EXPECT_EQ(TopDown(img, 63, 47).rgbGreen, 20);
+    } else {
+      EXPECT_STREQ(img.GetLastError(), "PNG: the file is too short for its picture size");
+    }
+  }
+}
+
 // libmng drops some of its blocks when a JPEG stream breaks off; the leak
 // check at exit sees any that the codec does not free with the handle.
 TEST(MngDecode, CutJngStreamsFailAndFreeEverything) {
