@@ -484,22 +484,16 @@ bool PxImage::QuantizeColors(int nbit, int method, bool errorDiffusion, int colo
       return false;
     }
     const int n = std::min(colourCount, entries);
-    if (GetBpp() == DWORD(nbit) && GetClrImportant() != 0 && GetClrImportant() < DWORD(n)) {
-      // Fewer important colours than asked at this depth already: kept.
-      ok = true;
-    } else {
-      std::array<RGBQUAD, 256> table{};
-      DWORD made = 0;
-      {
-        CQuantizer quantizer(UINT(n), nbit == 8 && n > 16 ? 7 : 8);
-        quantizer.ProcessImage(GetDIB());
-        quantizer.SetColorTable(table.data());
-        made = std::min<DWORD>(quantizer.GetColorCount(), DWORD(n));
-      }
-      // Only the colours made are offered: the entries after them are black.
-      ok = DecreaseBpp(DWORD(nbit), errorDiffusion,
-                       std::span<const RGBQUAD>(table.data(), size_t(entries)), made);
+    std::array<RGBQUAD, 256> table{};
+    {
+      CQuantizer quantizer(UINT(n), nbit == 8 && n > 16 ? 7 : 8);
+      quantizer.ProcessImage(GetDIB());
+      quantizer.SetColorTable(table.data());
     }
+    // All n entries are offered, also when the quantizer made fewer colours:
+    // the rest are black, which near-black pixels match best.
+    ok = DecreaseBpp(DWORD(nbit), errorDiffusion,
+                     std::span<const RGBQUAD>(table.data(), size_t(entries)), DWORD(n));
   } else if (method == 1) {
     ok = DecreaseBpp(DWORD(nbit), errorDiffusion, {}, DWORD(colourCount));
   } else {

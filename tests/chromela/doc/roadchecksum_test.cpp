@@ -127,9 +127,9 @@ const RoadCase kCases[] = {
     {"photo-like 257 x 131, few colours", [] { return testsupport::PhotoLike(257, 131, 9); }, 6,
      4, {9020208327767414349uLL, 14686234872901509901uLL, 6967730200625318716uLL, 13}},
     {"random blocks 211 x 149", [] { return RandomBlocks(211, 149, 17); }, 32, 3,
-     {7624162065435701429uLL, 16818655817090057974uLL, 14234040985012798701uLL, 929}},
+     {613178766858098715uLL, 494443961899877349uLL, 16083981225401749659uLL, 939}},
     {"random blocks 64 x 97, no merging", [] { return RandomBlocks(64, 97, 5); }, 24, 1,
-     {13233126255612321637uLL, 2690009388809608357uLL, 5642018388433819496uLL, 225}},
+     {15241458431652787115uLL, 5981743955043181246uLL, 5732177426434695395uLL, 231}},
 };
 
 class RoadChecksum : public ::testing::TestWithParam<RoadCase> {};

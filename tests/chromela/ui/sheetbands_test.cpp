@@ -181,9 +181,9 @@ TEST(SheetRaster, RealPhotosKitAsRecorded) {
   };
   // Heights of 1024 rows or more: the one-surface code painted them in
   // clipped bands on any number of cores.
-  for (const Case& c : {Case{1500, 1024, false, 10979201782570704981uLL},
-                        Case{611, 1033, false, 14019060318649768418uLL},
-                        Case{1500, 1024, true, 2091795109634353756uLL}}) {
+  for (const Case& c : {Case{1500, 1024, false, 7102409856806687362uLL},
+                        Case{611, 1033, false, 10917084197352512853uLL},
+                        Case{1500, 1024, true, 6705298221698675717uLL}}) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
     PxImage sheet;
     ASSERT_TRUE(doc.RenderSheetToImage(&sheet, c.omitNumbers, c.width, c.height))

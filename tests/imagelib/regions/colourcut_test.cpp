@@ -144,25 +144,24 @@ TEST(ColourCut, LargestArgumentsAreAccepted) {
   EXPECT_EQ(other.GetPaletteUsedClrCount(), 1u);
 }
 
-TEST(ColourCut, FewerColoursThanAskedOfferOnlyTheColoursMade) {
+TEST(ColourCut, FewerColoursThanAskedLeaveTheRestBlack) {
   PxImage src = ThreeBlocks();
   src.SetPaletteUsedClrCount(3);
   ASSERT_TRUE(src.Cutout_Mox(&src, 10, 0, 10, nullptr));
   EXPECT_EQ(src.GetBpp(), 8u);
   EXPECT_EQ(src.GetPaletteUsedClrCount(), 10u);
-  EXPECT_EQ(src.GetClrImportant(), 3u);
+  EXPECT_EQ(src.GetClrImportant(), 10u);
   const RGBQUAD* pal = src.GetPalette();
   // Interleaved order: the red block's colour (high red bit) comes last.
   EXPECT_TRUE(SameQuad(pal[0], RGBQUAD{200, 30, 30, 0}));
   EXPECT_TRUE(SameQuad(pal[1], RGBQUAD{30, 200, 30, 0}));
   EXPECT_TRUE(SameQuad(pal[2], RGBQUAD{30, 30, 200, 0}));
+  for (int i = 3; i < 256; ++i) EXPECT_TRUE(SameQuad(pal[i], RGBQUAD{0, 0, 0, 0})) << i;
   EXPECT_EQ(src.GetPixelIndex(0, 0), 0);
   EXPECT_EQ(src.GetPixelIndex(11, 5), 2);
-  // The unwritten entries are black; no search may find them, so black
-  // itself goes to the nearest colour made.
-  EXPECT_LT(src.GetNearestIndex(RGBQUAD{0, 0, 0, 0}), 3);
-  for (LONG y = 0; y < 6; ++y)
-    for (LONG x = 0; x < 12; ++x) EXPECT_LT(src.GetPixelIndex(x, y), 3) << x << "," << y;
+  // The black entries among the first ten are offered to the nearest-colour
+  // search: black itself finds one.
+  EXPECT_EQ(src.GetNearestIndex(RGBQUAD{0, 0, 0, 0}), 3);
 }
 
 TEST(ColourCut, OnePixelKeepsItsColour) {
@@ -300,7 +299,7 @@ PxImage FoldedDarkOctant() {
   return p;
 }
 
-TEST(QuantizeColors, FewerColoursMadeThanAskedLeaveNoPixelOnAnEmptyEntry) {
+TEST(QuantizeColors, FewerColoursMadeThanAskedLeaveBlackEntriesThatDarkPixelsTake) {
   struct Case {
     int nbit, colours;
     bool errorDiffusion;
@@ -311,10 +310,11 @@ TEST(QuantizeColors, FewerColoursMadeThanAskedLeaveNoPixelOnAnEmptyEntry) {
     PxImage p = FoldedDarkOctant();
     ASSERT_TRUE(p.QuantizeColors(c.nbit, 1, c.errorDiffusion, c.colours));
     EXPECT_EQ(p.GetBpp(), DWORD(c.nbit));
-    EXPECT_EQ(p.GetClrImportant(), 15u);
-    for (LONG x = 0; x < 17; ++x) EXPECT_LT(p.GetPixelIndex(x, 0), 15) << x;
-    const RGBQUAD grey = p.GetPixelColor(14, 0, false);
-    EXPECT_GT(grey.rgbBlue + grey.rgbGreen + grey.rgbRed, 0);
+    // The count asked, bounded by the depth; the sixteenth entry is black.
+    EXPECT_EQ(p.GetClrImportant(), 16u);
+    EXPECT_TRUE(SameQuad(p.GetPalette()[15], RGBQUAD{0, 0, 0, 0}));
+    // The dark grey lies nearer black than any colour made.
+    EXPECT_EQ(p.GetPixelIndex(14, 0), 15);
   }
 }
 
