@@ -453,8 +453,10 @@ int main(int argc, char** argv) {
   for (const Row& row : kRows) {
     benchmark::RegisterBenchmark(row.name, [row](benchmark::State& state) {
       const Bytes bytes = row.build();
+      if (!row.fromFile) return Measure(state, bytes, row.type, nullptr);
       const TempFile file(bytes);
-      Measure(state, bytes, row.type, row.fromFile ? file.Path() : nullptr);
+      if (!*file.Path()) return state.SkipWithError("no temporary file");
+      Measure(state, bytes, row.type, file.Path());
     })->Unit(benchmark::kMillisecond);
   }
   return benchutil::RunWithApplication(argc, argv);
