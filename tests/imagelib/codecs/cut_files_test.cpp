@@ -827,6 +827,43 @@ TEST(CutFiles, TgaTestDataKeepsWhatItGave) {
   if (!ExpectTestDataCuts(files, TgaCuts, PX_TYPE_TGA)) GTEST_SKIP() << "test data missing";
 }
 
+// The program imports with the type unknown when the file's own fails.
+TEST(CutFiles, WbmpAndTgaKeepWhatTheyGaveWithTheTypeUnknown) {
+  const struct {
+    MadeCase c;
+    std::vector<BYTE> bytes;
+    std::vector<size_t> (*cuts)(const std::vector<BYTE>&);
+  } cases[] = {
+      {{"WBMP 13 x 7",
+        {0x18bbe00f80e92abcull, 0x2c4f8ee62d4142c5ull, 0xf1586b19813ec1d5ull, 0x81a5e400dc6eae9full,
+         0xc8639cf9c68cc42bull, 0x8386dfd71a22466ull, 0x1d18e56dfc52354eull, 0xc15c7e9fd3fd8b34ull,
+         0xcb48b10b15d86456ull, 0x922a16cf4222d7f6ull, 0x3f3bae1128d461cbull}}, MadeWbmp(13, 7), WbmpCuts},
+      {{"WBMP 3 wide, 50000 rows claimed",
+        {0xeae595fd767dd278ull, 0xfeb532babfc7bbecull, 0xbf5c4f7e2f7323c0ull, 0xa9d70e7b24783b14ull,
+         0xe6da6e5135420f08ull, 0x5c51040b586ea85cull, 0xec84842aeeb36e90ull, 0x265f3a7762617884ull,
+         0xe6162f53535a6618ull, 0xe3b88d3682af914cull, 0x34509db7f2abb20ull}}, TallWbmp(3, 50000), WbmpCuts},
+      {{"TGA 24-bit, from the bottom",
+        {0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull,
+         0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull,
+         0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x9eb8c3ad2e78cbe2ull, 0x6c532b0ddc2ae209ull,
+         0x417fc69b78cad13eull}}, MadeTga(24, false, false), TgaCuts},
+      {{"TGA 32-bit, from the top",
+        {0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull,
+         0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull,
+         0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x207530372c90a2a8ull, 0x2f55c117b9a6ef7ull,
+         0x417fc69b78cad13eull}}, MadeTga(32, false, true), TgaCuts},
+      {{"TGA 24-bit runs, from the top",
+        {0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull,
+         0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull,
+         0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0xea60a0a27db47800ull}}, MadeTga(24, true, true), TgaCuts},
+      {{"TGA 32-bit runs, from the bottom",
+        {0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull,
+         0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x417fc69b78cad13eull,
+         0x417fc69b78cad13eull, 0x417fc69b78cad13eull, 0x51dacea4e938a765ull}}, MadeTga(32, true, false), TgaCuts},
+  };
+  for (const auto& [c, bytes, cuts] : cases) ExpectCuts(c.name, bytes, cuts(bytes), PX_TYPE_UNKNOWN, c.expected);
+}
+
 // ------------------------------------------------- PNG, MNG and JNG
 
 // PNG-style chunks: length, type, data, checksum.
