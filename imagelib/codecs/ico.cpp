@@ -7,12 +7,11 @@
 #include <vector>
 
 #include "imagelib/codecs/byteorder.h"
+#include "imagelib/codecs/png.h"
 #include "imagelib/codecs/remaining.h"
 #include "imagelib/core/pxfile.h"
 
 namespace {
-
-constexpr BYTE kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 struct IconDirEntry {
   BYTE width;
@@ -67,8 +66,9 @@ bool PxImageICO::Decode(PxFile* hFile) {
 
   if (!hFile->Seek(start + static_cast<long>(entry.imageOffset), SEEK_SET)) return false;
   BYTE signature[8] = {};
-  const bool png = (hFile->Read(signature, 1, 8) == 8 && std::memcmp(signature, kPngSignature, 8) == 0) ||
-                   (entry.width == 0 && entry.height == 0);
+  const bool png =
+      (hFile->Read(signature, 1, 8) == 8 && std::memcmp(signature, PxImagePNG::kSignature, 8) == 0) ||
+      (entry.width == 0 && entry.height == 0);
   hFile->Seek(start + static_cast<long>(entry.imageOffset), SEEK_SET);
 
   if (png) {

@@ -286,11 +286,10 @@ bool SetDecodeCallbacks(mng_handle h) {
 // is left alone, as the PNG codec leaves it: libmng would make and paint the
 // whole canvas before it ran out of data.
 bool PlainPngFits(PxFile* f) {
-  static const BYTE kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   const long start = f->Tell();
   BYTE head[8 + 8 + 13];  // the signature and the header chunk's length, type and data
   bool fits = true;
-  if (f->Read(head, 1, sizeof head) == sizeof head && std::memcmp(head, kPngSignature, 8) == 0 &&
+  if (f->Read(head, 1, sizeof head) == sizeof head && std::memcmp(head, PxImagePNG::kSignature, 8) == 0 &&
       Be32(head + 8) == 13 && std::memcmp(head + 12, "IHDR", 4) == 0) {
     const BYTE depth = head[24];
     int channels = 0;  // colour types libpng knows; the others are libmng's to refuse

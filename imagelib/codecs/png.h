@@ -12,6 +12,9 @@ class PxImagePNG : public PxImage {
  public:
   PxImagePNG() : PxImage(PX_TYPE_PNG) {}
 
+  // The eight bytes every PNG stream starts with.
+  static constexpr BYTE kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+
   bool Decode(PxFile* hFile);
   bool Encode(PxFile* hFile);
 
